@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMainWindow>
+
+// The program's main window: a narrow strip at the top left of the screen that holds the
+// menu bar and the toolbar; the board and every other window are windows of their own.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+private:
+    void createMenus();
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "poems/versetable.h"
+#include "settings/settings.h"
+
+#include <QObject>
+#include <QPointer>
+
+class MainWindow;
+class SplashWindow;
+
+// What lives for the whole run, and the start-up that puts it in place.
+class Program : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Program(QObject *parent = nullptr);
+    ~Program() override;
+
+    // Sets the defaults, fills the poem table, loads the settings files and shows the
+    // splash; the splash hands over to the main window when it is done.
+    void Main();
+
+    const VerseTable &verseTable() const { return m_verseTable; }
+    const Settings &settings() const { return m_settings; }
+    SplashWindow *splashWindow() const;
+    MainWindow *mainWindow() const;
+
+signals:
+    void mainWindowShown();
+
+private:
+    void showMainWindow();
+
+    SystemClock m_clock;
+    ClockSeededRandom m_random{m_clock};
+    VerseTable m_verseTable;
+    Settings m_settings;
+    QPointer<SplashWindow> m_splash;
+    QPointer<MainWindow> m_mainWindow;
+};

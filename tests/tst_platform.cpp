@@ -1,0 +1,171 @@
+#include "platform/clock.h"
+#include "platform/fileexists.h"
+#include "platform/random.h"
+#include "platform/shiftjis.h"
+#include "platform/twips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FixedClock final : public Clock
+{
+public:
+    float seconds = 0.0f;
+    float secondsSinceMidnight() const override { return seconds; }
+    qint64 monotonicMs() const override { return 0; }
+    void callAt(qint64, std::function<void()>) override {}
+};
+
+void touch(const QString &path, const QByteArray &content = "x")
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void shiftJisConverterIsAvailable()
+    {
+        QVERIFY(ShiftJis::isAvailable());
+    }
+
+    void shiftJisDecodes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("kana and ascii") << QByteArray("\x82\xa0\x82\xa2 A1") << QString::fromUtf8("あい A1") << true;
+        QTest::newRow("half-width katakana") << QByteArray("\xc3\xde\xb0\xc0") << QString::fromUtf8("ﾃﾞｰﾀ") << true;
+        QTest::newRow("wave dash is the full-width tilde") << QByteArray("\x81\x60") << QString::fromUtf8("～") << true;
+        QTest::newRow("cut-off last byte") << QByteArray("\x82\xa0\x82") << QString::fromUtf8("あ\uFFFD") << false;
+        QTest::newRow("stray bytes keep their neighbours")
+            << QByteArray("A\xff\x82\xa0\x80Z") << QString::fromUtf8("A\uFFFDあ\uFFFDZ") << false;
+        QTest::newRow("lead byte before a non-trail byte")
+            << QByteArray("\x82\x20" "B") << QString::fromUtf8("\uFFFD B") << false;
+    }
+
+    void shiftJisDecodes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(bool, clean);
+        bool ok = !clean;
+        QCOMPARE(ShiftJis::decode(bytes, &ok), text);
+        QCOMPARE(ok, clean);
+    }
+
+    void shiftJisEncodes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("kana") << QString::fromUtf8("あA") << QByteArray("\x82\xa0" "A") << true;
+        QTest::newRow("wave dash, minus and double bar take their full-width forms")
+            << QString::fromUtf8("〜−‖") << QByteArray("\x81\x60\x81\x7c\x81\x61") << true;
+        QTest::newRow("missing characters become question marks")
+            << QString::fromUtf8("aé😀b") << QByteArray("a??b") << false;
+    }
+
+    void shiftJisEncodes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, clean);
+        bool ok = !clean;
+        QCOMPARE(ShiftJis::encode(text, &ok), bytes);
+        QCOMPARE(ok, clean);
+    }
+
+    void fileExistsTellsReadableMissingAndOtherFailures()
+    {
+        touch(QStringLiteral("READABLE.DAT"));
+        QVERIFY(QDir().mkdir(QStringLiteral("FOLDER.DAT")));
+        QCOMPARE(FileExists(QStringLiteral("READABLE.DAT")), qint16(-1));
+        QCOMPARE(FileExists(m_dir->filePath(QStringLiteral("READABLE.DAT"))), qint16(-1));
+        QCOMPARE(FileExists(QStringLiteral("MISSING.DAT")), qint16(0));
+
+        const qint16 folder = FileExists(QStringLiteral("FOLDER.DAT"));
+        QVERIFY(folder != 0 && folder != -1);
+        const qint16 badPath = FileExists(QStringLiteral("NO_SUCH_FOLDER/MISSING.DAT"));
+        QVERIFY(badPath != 0 && badPath != -1);
+        const qint16 empty = FileExists(QString());
+        QVERIFY(empty != 0 && empty != -1);
+    }
+
+    void fileExistsCallsAnUnreadableFileNeitherReadableNorMissing()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file, so no file is unreadable");
+        touch(QStringLiteral("LOCKED.DAT"));
+        QVERIFY(QFile::setPermissions(QStringLiteral("LOCKED.DAT"), QFileDevice::WriteOwner));
+        const qint16 answer = FileExists(QStringLiteral("LOCKED.DAT"));
+        QVERIFY(answer != 0 && answer != -1);
+    }
+
+    void fileExistsDoesNotHangOnAFifo()
+    {
+        QVERIFY(::mkfifo("PIPE.DAT", 0600) == 0);
+        QCOMPARE(FileExists(QStringLiteral("PIPE.DAT")), qint16(-1));
+    }
+
+    void fileNamesResolveWithoutRegardToCase()
+    {
+        touch(QStringLiteral("velki1.dat"));
+        QCOMPARE(resolveFileNameCase(QStringLiteral("VELKI1.DAT")), QStringLiteral("velki1.dat"));
+        QCOMPARE(resolveFileNameCase(m_dir->filePath(QStringLiteral("VELKI1.DAT"))),
+                 m_dir->filePath(QStringLiteral("velki1.dat")));
+        QCOMPARE(resolveFileNameCase(QStringLiteral("VELKI2.DAT")), QStringLiteral("VELKI2.DAT"));
+        touch(QStringLiteral("VELKI1.DAT"));
+        QCOMPARE(resolveFileNameCase(QStringLiteral("VELKI1.DAT")), QStringLiteral("VELKI1.DAT"));
+    }
+
+    void twipsBecomePixelsAtFifteenATwip()
+    {
+        QCOMPARE(Twips::size(6330, 2865), QSize(422, 191));
+        QCOMPARE(Twips::rect(120, 120, 6015, 2535), QRect(8, 8, 401, 169));
+        QCOMPARE(Twips::toPixels(7), 0);
+        QCOMPARE(Twips::toPixels(8), 1);
+    }
+
+    void randomDrawsStayInRangeAndDifferUnderAStillClock()
+    {
+        FixedClock clock;
+        clock.seconds = 43200.5f;
+        ClockSeededRandom random(clock);
+        QSet<int> seen;
+        for (int i = 0; i < 1000; ++i) {
+            const float r = random.draw();
+            QVERIFY(r >= 0.0f && r < 1.0f);
+            seen.insert(int(r * 100));
+        }
+        // A rejection loop under a clock that has not moved must still find every poem.
+        QCOMPARE(seen.size(), 100);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

@@ -1,0 +1,171 @@
+#include "platform/fonts.h"
+#include "shell/artwork.h"
+#include "shell/mainwindow.h"
+#include "shell/splashwindow.h"
+#include "shell/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+int nonGreyPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != Artwork::SplashGrey.rgb();
+    return count;
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        installFontSubstitutions();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void sparkleGrowsToItsLargestThenShrinksAndVanishes()
+    {
+        const QVector<QImage> frames = Artwork::sparkleFrames();
+        QCOMPARE(frames.size(), 13);
+        for (const QImage &frame : frames) {
+            QCOMPARE(frame.size(), QSize(17, 17));
+            QVERIFY(frame.colorCount() <= 16);
+        }
+        for (int i = 1; i < 7; ++i)
+            QVERIFY2(nonGreyPixels(frames[i]) > nonGreyPixels(frames[i - 1]), qPrintable(QString::number(i)));
+        for (int i = 7; i < 12; ++i)
+            QVERIFY2(nonGreyPixels(frames[i]) < nonGreyPixels(frames[i - 1]), qPrintable(QString::number(i)));
+        QCOMPARE(nonGreyPixels(frames[12]), 0);
+        QCOMPARE(frames[0].pixel(8, 8), qRgb(0, 255, 255));
+        QCOMPARE(frames[6].pixel(8, 8), qRgb(255, 255, 0));
+        QCOMPARE(frames[6].pixel(8, 1), qRgb(255, 255, 255));
+    }
+
+    void leafIsGreenOnATransparentGround()
+    {
+        const QImage leaf = Artwork::mapleLeaf(32, Artwork::LeafGreen);
+        QCOMPARE(leaf.size(), QSize(32, 32));
+        QCOMPARE(qAlpha(leaf.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(leaf.pixel(31, 31)), 0);
+        const QColor centre = leaf.pixelColor(12, 16);
+        QVERIFY(centre.alpha() == 255 && centre.green() > centre.red() && centre.green() > centre.blue());
+    }
+
+    void splashTicks_data()
+    {
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<int>("frame"); // index into the frames, -1 for no picture yet
+
+        QTest::newRow("1: nothing yet") << 1 << -1;
+        QTest::newRow("2: nothing yet") << 2 << -1;
+        for (int tick = 3; tick <= 14; ++tick)
+            QTest::addRow("%d: its own frame", tick) << tick << tick - 3;
+        QTest::newRow("15: the first frame again") << 15 << 0;
+        QTest::newRow("16: blank") << 16 << 12;
+        QTest::newRow("24: still blank") << 24 << 12;
+    }
+
+    void splashTicks()
+    {
+        QFETCH(int, tick);
+        QFETCH(int, frame);
+        SplashWindow splash;
+        for (int i = 0; i < tick; ++i)
+            splash.tick();
+        QCOMPARE(splash.splashTick(), tick);
+        if (frame < 0)
+            QVERIFY(splash.animationImage().isNull());
+        else
+            QCOMPARE(splash.animationImage(), Artwork::sparkleFrames().at(frame).convertToFormat(
+                                                  splash.animationImage().format()));
+    }
+
+    void splashHandsOverExactlyOnceOnTick25()
+    {
+        QPointer<SplashWindow> splash = new SplashWindow;
+        splash->show();
+        QSignalSpy finished(splash.data(), &SplashWindow::finished);
+        for (int i = 0; i < 24; ++i)
+            splash->tick();
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(splash->isVisible());
+        splash->tick();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!splash->isVisible());
+        splash->tick();
+        QCOMPARE(finished.count(), 1);
+        QTRY_VERIFY(splash.isNull()); // closed and destroyed
+    }
+
+    void splashTextFitsItsLabelsInTheRealFonts()
+    {
+        SplashWindow splash;
+        const QList<QLabel *> labels = splash.findChildren<QLabel *>(QRegularExpression(QStringLiteral("^Label")));
+        QCOMPARE(labels.size(), 6);
+        for (const QLabel *label : labels) {
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(QFontInfo(label->font()).family().startsWith(QLatin1String("IPA")),
+                     qPrintable(QFontInfo(label->font()).family()));
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));
+            // Top-aligned text stands on a baseline one ascent down; its ink must end inside.
+            const QRect ink = metrics.tightBoundingRect(label->text());
+            QVERIFY2(metrics.ascent() + ink.bottom() < label->height(), qPrintable(label->objectName()));
+        }
+        QCOMPARE(splash.size(), QSize(422, 191));
+    }
+
+    void startUpLoadsSettingsThenTheSplashHandsOverToTheMainWindow()
+    {
+        QFile game(QStringLiteral("VELKI1.DAT"));
+        QVERIFY(game.open(QIODevice::WriteOnly));
+        game.write("10,8,5,2\r\n");
+        game.close();
+
+        Program program;
+        program.Main();
+        QCOMPARE(program.settings().questionCount, qint16(10));
+        QCOMPARE(program.settings().revealSpeed, qint16(2));
+        QCOMPARE(program.settings().kamiMode, qint16(0));
+        QVERIFY(QFile::exists(QStringLiteral("VELKI2.DAT")));
+        QVERIFY(program.verseTable().isFilled());
+        QVERIFY(program.splashWindow() && program.splashWindow()->isVisible());
+        QVERIFY(!program.mainWindow());
+
+        QSignalSpy shown(&program, &Program::mainWindowShown);
+        for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
+            program.splashWindow()->tick();
+        QCOMPARE(shown.count(), 1);
+        QTRY_VERIFY(!program.splashWindow());
+        MainWindow *main = program.mainWindow();
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(main->windowTitle(), QStringLiteral("百人一首"));
+        QCOMPARE(main->objectName(), QStringLiteral("MDIForm1"));
+        QCOMPARE(main->pos(), QPoint(0, 0));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
