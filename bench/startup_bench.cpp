@@ -1,0 +1,356 @@
+// Start-up cost of the game against a bare Qt window on the same display.
+//
+// Run without arguments this is the driver: it starts itself again and again as a probe,
+// alternating the game's start-up with a window that does nothing, so both meet the same
+// display, caches and machine load. Each probe prints monotonic-clock stamps of the first
+// paints it sees and its peak resident memory; the driver turns them into medians.
+
+#include "platform/fonts.h"
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::int64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // kibibytes on Linux
+}
+
+// ---------------------------------------------------------------- probe (child) side
+
+// Stamps the first paint each named window receives; the probe ends once `last` has painted.
+class FirstPaintWatcher : public QObject
+{
+public:
+    FirstPaintWatcher(std::vector<std::string> names, std::string last)
+        : m_names(std::move(names))
+        , m_last(std::move(last))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        const std::string name = watched->objectName().toStdString();
+        auto it = std::find(m_names.begin(), m_names.end(), name);
+        if (it == m_names.end())
+            return false;
+        // Stdout goes to a pipe, so flush: the driver reads stamps as they come.
+        std::printf("paint %s %" PRId64 "\n", name.c_str(), monotonicNs());
+        std::fprintf(stderr, "P %s %" PRId64 "\n", name.c_str(), monotonicNs());
+        std::fflush(stdout);
+        m_names.erase(it);
+        if (name == m_last) {
+            // Queued, so the paint this event starts still completes before the loop ends.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> m_names;
+    std::string m_last;
+};
+
+int probeVelmo(int argc, char **argv)
+{
+    std::fprintf(stderr, "V main %" PRId64 "\n", monotonicNs());
+    // Exactly the steps of the game's main().
+    QApplication app(argc, argv);
+    FirstPaintWatcher watcher({"Form01", "MDIForm1"}, "MDIForm1");
+    app.installEventFilter(&watcher);
+    QApplication::setOrganizationName(QStringLiteral("Velmo"));
+    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    installFontSubstitutions();
+
+    Program program;
+    std::fprintf(stderr, "V app %" PRId64 "\n", monotonicNs());
+    program.Main();
+    std::fprintf(stderr, "V shown %" PRId64 "\n", monotonicNs());
+    const int rc = QApplication::exec();
+    std::printf("maxrss %ld\n", peakRssKiB());
+    return rc;
+}
+
+int probeBare(int argc, char **argv)
+{
+    std::fprintf(stderr, "B main %" PRId64 "\n", monotonicNs());
+    QApplication app(argc, argv);
+    std::fprintf(stderr, "B app %" PRId64 "\n", monotonicNs());
+    FirstPaintWatcher watcher({"bare"}, "bare");
+    app.installEventFilter(&watcher);
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("bare"));
+    window.show();
+    std::fprintf(stderr, "B shown %" PRId64 " %dx%d\n", monotonicNs(), window.width(), window.height());
+    const int rc = QApplication::exec();
+    std::printf("maxrss %ld\n", peakRssKiB());
+    return rc;
+}
+
+// ---------------------------------------------------------------- driver side
+
+struct ProbeResult
+{
+    std::optional<double> splashMs; // velmo only
+    std::optional<double> mainMs;   // velmo: main window; bare: the bare window
+    std::optional<long> maxRssKiB;
+};
+
+[[noreturn]] void fail(const std::string &message)
+{
+    std::fprintf(stderr, "velmo_startup_bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string selfPath()
+{
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        fail("cannot find own executable: " + ec.message());
+    return path.string();
+}
+
+ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
+{
+    // A fresh current folder, so the game creates its settings files as on a first start.
+    char dirTemplate[] = "/tmp/velmo-bench-XXXXXX";
+    if (!mkdtemp(dirTemplate))
+        fail(std::string("mkdtemp: ") + std::strerror(errno));
+    const std::string dir = dirTemplate;
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        fail(std::string("pipe: ") + std::strerror(errno));
+
+    if (getenv("SETTLE")) usleep(atoi(getenv("SETTLE"))*1000);
+    const std::int64_t start = monotonicNs();
+    std::fprintf(stderr, "S start %" PRId64 "\n", start);
+    const pid_t pid = fork();
+    if (pid < 0)
+        fail(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execl(exe.c_str(), exe.c_str(), "--probe", mode, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+
+    std::string output;
+    const std::int64_t deadline = start + std::int64_t(timeoutMs) * 1'000'000;
+    bool timedOut = false;
+    for (;;) {
+        const std::int64_t left = (deadline - monotonicNs()) / 1'000'000;
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int ready = poll(&pfd, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            fail(std::string("poll: ") + std::strerror(errno));
+        if (ready == 0)
+            continue; // the deadline check above ends the wait
+        char buffer[512];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the probe closed its end: it has exited
+        output.append(buffer, std::size_t(n));
+    }
+    close(fds[0]);
+    if (timedOut)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::filesystem::remove_all(dir);
+
+    if (timedOut) {
+        fail("probe '" + std::string(mode) + "' did not finish within " + std::to_string(timeoutMs / 1000) +
+             " s (a window never painted?); its output so far:\n" + output);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string how = WIFSIGNALED(status) ? "was killed by signal " + std::to_string(WTERMSIG(status))
+                                                    : "exited with status " + std::to_string(WEXITSTATUS(status));
+        fail("probe '" + std::string(mode) + "' " + how + "; its output:\n" + output);
+    }
+
+    ProbeResult result;
+    const std::string_view bareName = "bare";
+    std::size_t pos = 0;
+    while (pos < output.size()) {
+        std::size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(pos, end - pos);
+        pos = end + 1;
+        char name[64];
+        std::int64_t stamp = 0;
+        long rss = 0;
+        if (std::sscanf(line.c_str(), "paint %63s %" SCNd64, name, &stamp) == 2) {
+            const double ms = double(stamp - start) / 1e6;
+            if (std::strcmp(name, "Form01") == 0)
+                result.splashMs = ms;
+            else if (std::strcmp(name, "MDIForm1") == 0 || name == bareName)
+                result.mainMs = ms;
+        } else if (std::sscanf(line.c_str(), "maxrss %ld", &rss) == 1) {
+            result.maxRssKiB = rss;
+        }
+    }
+    const bool velmo = std::strcmp(mode, "velmo") == 0;
+    if ((velmo && !result.splashMs) || !result.mainMs || !result.maxRssKiB)
+        fail("probe '" + std::string(mode) + "' finished without reporting every figure; its output:\n" + output);
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Series
+{
+    std::vector<double> values;
+    double med() const { return median(values); }
+    double min() const { return *std::min_element(values.begin(), values.end()); }
+    double max() const { return *std::max_element(values.begin(), values.end()); }
+};
+
+void printSeries(const char *label, const Series &s, const char *unit, int decimals)
+{
+    std::printf("%-36s median %7.*f %-3s (min %.*f, max %.*f; runs:", label, decimals, s.med(), unit, decimals,
+                s.min(), decimals, s.max());
+    for (double v : s.values)
+        std::printf(" %.*f", decimals, v);
+    std::printf(")\n");
+}
+
+int parseRuns(const char *text)
+{
+    char *end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (!text[0] || *end || n < 1 || n > 1000)
+        fail(std::string("the number of runs must be a whole number from 1 to 1000, not '") + text + "'");
+    return int(n);
+}
+
+int drive(int runs)
+{
+    constexpr int timeoutMs = 10'000;
+    const std::string exe = selfPath();
+
+    // One unrecorded start of each first, so fonts and libraries come from the page cache in
+    // every measured run instead of only in the later ones.
+    runProbe(exe, "velmo", timeoutMs);
+    runProbe(exe, "bare", timeoutMs);
+
+    Series bare, splash, mainWindow, bareRss, velmoRss;
+    for (int i = 0; i < runs; ++i) {
+        const ProbeResult v = runProbe(exe, "velmo", timeoutMs);
+        const ProbeResult b = runProbe(exe, "bare", timeoutMs);
+        splash.values.push_back(*v.splashMs);
+        mainWindow.values.push_back(*v.mainMs);
+        velmoRss.values.push_back(double(*v.maxRssKiB) / 1024.0);
+        bare.values.push_back(*b.mainMs);
+        bareRss.values.push_back(double(*b.maxRssKiB) / 1024.0);
+    }
+
+    const double paintRatio = splash.med() / bare.med();
+    const double memoryRatio = velmoRss.med() / bareRss.med();
+    constexpr double paintTarget = 1.3;
+    constexpr double memoryTarget = 1.5;
+    auto verdict = [](double ratio, double target) { return ratio <= target ? "met" : "MISSED"; };
+
+    std::printf("start-up: %d runs of each, alternated, after one warm-up of each; times from process start\n",
+                runs);
+    printSeries("bare window first paint:", bare, "ms", 1);
+    printSeries("splash (Form01) first paint:", splash, "ms", 1);
+    printSeries("main window (MDIForm1) first paint:", mainWindow, "ms", 1);
+    printSeries("bare window peak memory:", bareRss, "MiB", 1);
+    printSeries("game peak memory:", velmoRss, "MiB", 1);
+    std::printf("splash paint ratio %.2fx, target within %.1fx of the bare window: %s\n", paintRatio, paintTarget,
+                verdict(paintRatio, paintTarget));
+    std::printf("peak memory ratio %.2fx, target within %.1fx of the bare window: %s\n", memoryRatio, memoryTarget,
+                verdict(memoryRatio, memoryTarget));
+    std::printf("figure: startup.splash_paint_ratio = %.2f x\n", paintRatio);
+    std::printf("figure: startup.main_window_paint_ms = %.1f ms\n", mainWindow.med());
+    std::printf("figure: startup.peak_memory_ratio = %.2f x\n", memoryRatio);
+    std::fflush(stdout);
+    return 0;
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: velmo_startup_bench [--runs N]\n"
+                 "       (N defaults to $VELMO_BENCH_RUNS, else 9)\n");
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--probe") == 0) {
+        if (std::strcmp(argv[2], "velmo") == 0)
+            return probeVelmo(argc, argv);
+        if (std::strcmp(argv[2], "bare") == 0)
+            return probeBare(argc, argv);
+        usage();
+    }
+
+    int runs = 9;
+    if (const char *env = std::getenv("VELMO_BENCH_RUNS"); env && *env)
+        runs = parseRuns(env);
+    if (argc == 3 && std::strcmp(argv[1], "--runs") == 0)
+        runs = parseRuns(argv[2]);
+    else if (argc != 1)
+        usage();
+    return drive(runs);
+}
