@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QLabel>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -103,6 +104,7 @@ int probeVelmo(int argc, char **argv)
     std::fprintf(stderr, "V shown %" PRId64 "\n", monotonicNs());
     const int rc = QApplication::exec();
     std::printf("maxrss %ld\n", peakRssKiB());
+    if (getenv("SMAPS")) system(("cp /proc/" + std::to_string(getpid()) + "/smaps /tmp/smaps.velmo").c_str());
     return rc;
 }
 
@@ -116,10 +118,12 @@ int probeBare(int argc, char **argv)
 
     QWidget window;
     window.setObjectName(QStringLiteral("bare"));
+    if (getenv("BARETEXT")) { auto *l = new QLabel(QString::fromUtf8(getenv("BARETEXT")), &window); if (getenv("BAREFONT")) l->setFont(QFont(QString::fromUtf8(getenv("BAREFONT")))); }
     window.show();
     std::fprintf(stderr, "B shown %" PRId64 " %dx%d\n", monotonicNs(), window.width(), window.height());
     const int rc = QApplication::exec();
     std::printf("maxrss %ld\n", peakRssKiB());
+    if (getenv("SMAPS")) system(("cp /proc/" + std::to_string(getpid()) + "/smaps /tmp/smaps.bare").c_str());
     return rc;
 }
 

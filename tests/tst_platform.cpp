@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "platform/fileexists.h"
+#include "platform/messagebox.h"
 #include "platform/random.h"
 #include "platform/shiftjis.h"
 #include "platform/twips.h"
@@ -163,9 +164,44 @@ private slots:
         QCOMPARE(seen.size(), 100);
     }
 
+    void messageBoxesCarryTheProgramTitleUnlessGivenOne()
+    {
+        MessageBox::Request request;
+        request.text = QStringLiteral("記録の印刷ができません。");
+        auto plain = MessageBox::build(nullptr, request);
+        QCOMPARE(plain->windowTitle(), QStringLiteral("Velmo"));
+        QCOMPARE(plain->text(), request.text);
+        QVERIFY(!plain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        request.title = QStringLiteral("終了");
+        request.buttons = QMessageBox::Yes | QMessageBox::No;
+        request.defaultButton = QMessageBox::Yes;
+        request.icon = QMessageBox::Question;
+        request.systemModal = true;
+        auto question = MessageBox::build(nullptr, request);
+        QCOMPARE(question->windowTitle(), QStringLiteral("終了"));
+        QCOMPARE(static_cast<QAbstractButton *>(question->defaultButton()), question->button(QMessageBox::Yes));
+        QCOMPARE(question->windowModality(), Qt::ApplicationModal);
+        QVERIFY(question->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void messageBoxesAreAnsweredByTheResponderWhileOneIsSet()
+    {
+        QList<QString> asked;
+        MessageBox::setResponder([&](const MessageBox::Request &request) {
+            asked << request.text;
+            return QMessageBox::No;
+        });
+        MessageBox::Request request;
+        request.text = QStringLiteral("もう一度挑戦しますか？");
+        QCOMPARE(MessageBox::show(nullptr, request), QMessageBox::No);
+        MessageBox::setResponder({});
+        QCOMPARE(asked, QList<QString>{request.text});
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestPlatform)
+QTEST_MAIN(TestPlatform)
 #include "tst_platform.moc"
