@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-#include <QLabel>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -72,7 +71,6 @@ protected:
             return false;
         // Stdout goes to a pipe, so flush: the driver reads stamps as they come.
         std::printf("paint %s %" PRId64 "\n", name.c_str(), monotonicNs());
-        std::fprintf(stderr, "P %s %" PRId64 "\n", name.c_str(), monotonicNs());
         std::fflush(stdout);
         m_names.erase(it);
         if (name == m_last) {
@@ -89,7 +87,6 @@ private:
 
 int probeVelmo(int argc, char **argv)
 {
-    std::fprintf(stderr, "V main %" PRId64 "\n", monotonicNs());
     // Exactly the steps of the game's main().
     QApplication app(argc, argv);
     FirstPaintWatcher watcher({"Form01", "MDIForm1"}, "MDIForm1");
@@ -99,31 +96,23 @@ int probeVelmo(int argc, char **argv)
     installFontSubstitutions();
 
     Program program;
-    std::fprintf(stderr, "V app %" PRId64 "\n", monotonicNs());
     program.Main();
-    std::fprintf(stderr, "V shown %" PRId64 "\n", monotonicNs());
     const int rc = QApplication::exec();
     std::printf("maxrss %ld\n", peakRssKiB());
-    if (getenv("SMAPS")) system(("cp /proc/" + std::to_string(getpid()) + "/smaps /tmp/smaps.velmo").c_str());
     return rc;
 }
 
 int probeBare(int argc, char **argv)
 {
-    std::fprintf(stderr, "B main %" PRId64 "\n", monotonicNs());
     QApplication app(argc, argv);
-    std::fprintf(stderr, "B app %" PRId64 "\n", monotonicNs());
     FirstPaintWatcher watcher({"bare"}, "bare");
     app.installEventFilter(&watcher);
 
     QWidget window;
     window.setObjectName(QStringLiteral("bare"));
-    if (getenv("BARETEXT")) { auto *l = new QLabel(QString::fromUtf8(getenv("BARETEXT")), &window); if (getenv("BAREFONT")) l->setFont(QFont(QString::fromUtf8(getenv("BAREFONT")))); }
     window.show();
-    std::fprintf(stderr, "B shown %" PRId64 " %dx%d\n", monotonicNs(), window.width(), window.height());
     const int rc = QApplication::exec();
     std::printf("maxrss %ld\n", peakRssKiB());
-    if (getenv("SMAPS")) system(("cp /proc/" + std::to_string(getpid()) + "/smaps /tmp/smaps.bare").c_str());
     return rc;
 }
 
@@ -151,6 +140,8 @@ std::string selfPath()
     return path.string();
 }
 
+constexpr int settleMs = 200;
+
 ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
 {
     // A fresh current folder, so the game creates its settings files as on a first start.
@@ -159,13 +150,15 @@ ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
         fail(std::string("mkdtemp: ") + std::strerror(errno));
     const std::string dir = dirTemplate;
 
+    // The previous probe's exit keeps the X server and the kernel busy for a few tens of
+    // milliseconds; a probe started at once pays for it, and the order of modes decides who.
+    usleep(settleMs * 1000);
+
     int fds[2];
     if (pipe(fds) != 0)
         fail(std::string("pipe: ") + std::strerror(errno));
 
-    if (getenv("SETTLE")) usleep(atoi(getenv("SETTLE"))*1000);
     const std::int64_t start = monotonicNs();
-    std::fprintf(stderr, "S start %" PRId64 "\n", start);
     const pid_t pid = fork();
     if (pid < 0)
         fail(std::string("fork: ") + std::strerror(errno));
@@ -311,8 +304,9 @@ int drive(int runs)
     constexpr double memoryTarget = 1.5;
     auto verdict = [](double ratio, double target) { return ratio <= target ? "met" : "MISSED"; };
 
-    std::printf("start-up: %d runs of each, alternated, after one warm-up of each; times from process start\n",
-                runs);
+    std::printf("start-up: %d runs of each, alternated, after one warm-up of each, %d ms apart; "
+                "times from process start\n",
+                runs, settleMs);
     printSeries("bare window first paint:", bare, "ms", 1);
     printSeries("splash (Form01) first paint:", splash, "ms", 1);
     printSeries("main window (MDIForm1) first paint:", mainWindow, "ms", 1);
