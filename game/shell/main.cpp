@@ -1,4 +1,3 @@
-#include "platform/fonts.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -6,9 +5,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Velmo"));
-    QApplication::setApplicationName(QStringLiteral("Velmo"));
-    installFontSubstitutions();
+    Program::configureApplication();
 
     Program program;
     program.Main();

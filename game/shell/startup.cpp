@@ -1,8 +1,11 @@
 #include "startup.h"
 
 #include "mainwindow.h"
+#include "platform/fonts.h"
 #include "settings/settingsfiles.h"
 #include "splashwindow.h"
+
+#include <QApplication>
 
 Program::Program(QObject *parent)
     : QObject(parent)
@@ -13,6 +16,16 @@ Program::~Program()
 {
     delete m_mainWindow;
     delete m_splash;
+}
+
+void Program::configureApplication()
+{
+    QApplication::setOrganizationName(QStringLiteral("Velmo"));
+    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    installFontSubstitutions();
+    // Menus, buttons and boxes speak Japanese: draw them in the Japanese interface font
+    // rather than whichever font the desktop's fallback happens to pick for kana.
+    QApplication::setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 }
 
 SplashWindow *Program::splashWindow() const

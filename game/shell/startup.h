@@ -20,6 +20,10 @@ public:
     explicit Program(QObject *parent = nullptr);
     ~Program() override;
 
+    // What the application needs before its first window: its names for the settings
+    // store, and the fonts its windows were designed with. Call right after QApplication.
+    static void configureApplication();
+
     // Sets the defaults, fills the poem table, loads the settings files and shows the
     // splash; the splash hands over to the main window when it is done.
     void Main();
