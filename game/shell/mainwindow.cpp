@@ -33,4 +33,10 @@ void MainWindow::createMenus()
     };
     for (const auto &menu : menus)
         menuBar()->addMenu(QString::fromUtf8(menu.caption))->setObjectName(QLatin1String(menu.name));
+
+    QMenu *game = menuBar()->findChild<QMenu *>(QStringLiteral("game"));
+    QAction *open = game->addAction(QStringLiteral("ゲーム開始(&B)"), this, &MainWindow::gameOpenRequested);
+    open->setObjectName(QStringLiteral("gameOpen"));
+    QAction *close = game->addAction(QStringLiteral("ゲーム終了(&E)"), this, &MainWindow::gameCloseRequested);
+    close->setObjectName(QStringLiteral("gameClose"));
 }

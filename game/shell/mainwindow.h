@@ -11,6 +11,10 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
+signals:
+    void gameOpenRequested();  // ゲーム開始
+    void gameCloseRequested(); // ゲーム終了
+
 private:
     void createMenus();
 };

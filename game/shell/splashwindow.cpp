@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "platform/bgr.h"
+#include "platform/designlabel.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
 
@@ -10,37 +11,6 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace {
-
-QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const QRect &twips,
-                 const QFont &font, bool whiteGround, Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
-    label->setFont(font);
-    label->setAlignment(alignment);
-    label->setMargin(0);
-    label->setIndent(0);
-    if (whiteGround) {
-        label->setAutoFillBackground(true);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        palette.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
-} // namespace
-
 SplashWindow::SplashWindow(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_frames(Artwork::sparkleFrames())
@@ -48,31 +18,28 @@ SplashWindow::SplashWindow(QWidget *parent)
     setObjectName(QStringLiteral("Form01"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::size(6330, 2865));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, bgrColor(0x00C0C0C0));
-    setPalette(palette);
+    setWidgetColours(this, bgrColor(0x00C0C0C0));
 
     auto *leaf = new QLabel(this);
     leaf->setObjectName(QStringLiteral("Image1"));
     leaf->setGeometry(Twips::rect(240, 240, 480, 480));
     leaf->setPixmap(QPixmap::fromImage(Artwork::mapleLeaf(32, Artwork::LeafGreen)));
 
-    const QString mincho = QStringLiteral("ＭＳ 明朝");
-    const QString system = QStringLiteral("System");
-    QLabel *title = addLabel(this, "Label1", QStringLiteral("百人一首かるたとりゲーム"),
-                             {1200, 360, 4095, 300}, designFont(mincho, 13.5), true);
-    setTextColour(title, bgrColor(0x00FF0000));
-    addLabel(this, "Label2", QStringLiteral("ベ　ル　モ　"), {1320, 1080, 2535, 375},
-             designFont(mincho, 20.25), true);
-    addLabel(this, "Label4", QStringLiteral("Ver 2.0"), {4080, 1200, 1095, 255}, designFont(system, 13.5), true);
-    QLabel *edition = addLabel(this, "Label6", QStringLiteral("FOR32"), {3600, 1440, 495, 255},
-                               designFont(mincho, 8.25), false, Qt::AlignLeft | Qt::AlignTop);
-    setTextColour(edition, bgrColor(0x008080FF));
-    addLabel(this, "Label3", QStringLiteral("企画・制作　ベルモ制作室"), {1080, 1800, 4215, 300},
-             designFont(system, 13.5), true);
-    addLabel(this, "Label5", QStringLiteral("Copyright (C) 2026 Velmo"), {1080, 2160, 4215, 300},
-             designFont(system, 13.5), true);
+    const QFont mincho = designFont(QStringLiteral("ＭＳ 明朝"), 13.5);
+    const QFont system = designFont(QStringLiteral("System"), 13.5);
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+    const QColor white(Qt::white);
+    const QColor text(Qt::black);
+    const LabelDesign labels[] = {
+        {"Label1", QStringLiteral("百人一首かるたとりゲーム"), {1200, 360, 4095, 300}, mincho, white, bgrColor(0x00FF0000), centred},
+        {"Label2", QStringLiteral("ベ　ル　モ　"), {1320, 1080, 2535, 375}, designFont(QStringLiteral("ＭＳ 明朝"), 20.25), white, text, centred},
+        {"Label4", QStringLiteral("Ver 2.0"), {4080, 1200, 1095, 255}, system, white, text, centred},
+        {"Label6", QStringLiteral("FOR32"), {3600, 1440, 495, 255}, designFont(QStringLiteral("ＭＳ 明朝"), 8.25), QColor(), bgrColor(0x008080FF)},
+        {"Label3", QStringLiteral("企画・制作　ベルモ制作室"), {1080, 1800, 4215, 300}, system, white, text, centred},
+        {"Label5", QStringLiteral("Copyright (C) 2026 Velmo"), {1080, 2160, 4215, 300}, system, white, text, centred},
+    };
+    for (const LabelDesign &label : labels)
+        addDesignLabel(this, label);
 
     m_animation = new QLabel(this);
     m_animation->setObjectName(QStringLiteral("Image2"));

@@ -10,6 +10,10 @@
 Program::Program(QObject *parent)
     : QObject(parent)
 {
+    m_board.setGame(&m_game);
+    m_dialogs.setGame(&m_game);
+    m_dialogs.setRecords(&m_records);
+    connect(&m_records, &RecordsController::newGameRequested, this, [this] { m_game.armNewGameAfterResult(); });
 }
 
 Program::~Program()
@@ -45,9 +49,13 @@ void Program::Main()
     m_verseTable.fill();
     SettingsFiles::LoadSettings(m_settings);
 
+    // The first game is armed on a board that stays hidden until the player opens a game;
+    // the splash comes up before its first question is dealt.
+    m_game.ResetGame();
     m_splash = new SplashWindow;
     connect(m_splash, &SplashWindow::finished, this, &Program::showMainWindow);
     m_splash->show();
+    m_game.SetUpQuestion();
 }
 
 void Program::showMainWindow()
@@ -55,6 +63,8 @@ void Program::showMainWindow()
     if (m_mainWindow)
         return;
     m_mainWindow = new MainWindow;
+    connect(m_mainWindow, &MainWindow::gameOpenRequested, this, [this] { m_game.openNewGame(); });
+    connect(m_mainWindow, &MainWindow::gameCloseRequested, &m_board, &Board::closeBoard);
     m_mainWindow->show();
     emit mainWindowShown();
 }

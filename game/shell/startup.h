@@ -2,7 +2,11 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "play/appdialogs.h"
+#include "play/board.h"
+#include "play/game.h"
 #include "poems/versetable.h"
+#include "records/recordscontroller.h"
 #include "settings/settings.h"
 
 #include <QObject>
@@ -30,6 +34,9 @@ public:
 
     const VerseTable &verseTable() const { return m_verseTable; }
     const Settings &settings() const { return m_settings; }
+    Game &game() { return m_game; }
+    Board &board() { return m_board; }
+    RecordsController &records() { return m_records; }
     SplashWindow *splashWindow() const;
     MainWindow *mainWindow() const;
 
@@ -39,10 +46,15 @@ signals:
 private:
     void showMainWindow();
 
-    SystemClock m_clock;
-    ClockSeededRandom m_random{m_clock};
     VerseTable m_verseTable;
     Settings m_settings;
+    Board m_board;
+    AppGameDialogs m_dialogs;
+    RecordsController m_records;
+    // The clock outlives the game: pending reveal steps die with the clock's timers.
+    SystemClock m_clock;
+    ClockSeededRandom m_random{m_clock};
+    Game m_game{m_verseTable, m_settings, m_board, m_dialogs, m_clock, m_random};
     QPointer<SplashWindow> m_splash;
     QPointer<MainWindow> m_mainWindow;
 };

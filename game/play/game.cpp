@@ -1,0 +1,388 @@
+#include "game.h"
+
+#include "boardview.h"
+#include "gamedialogs.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "poems/versetable.h"
+#include "settings/settings.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int RevealSteps = 21;
+
+const QString DealtMessage = QStringLiteral("開始ボタンを左クリックしてください。");
+const QString StartMessage = QStringLiteral("上の句に続く下の句をできるだけ早く選んでください。");
+const QString RightMessage = QStringLiteral(" 正解です。開始ボタンを左クリックしてください。");
+const QString WrongMessage = QStringLiteral("まちがいました。次を選んでください！");
+const QString LostMessage = QStringLiteral("残念でした。次回はがんばってください！");
+
+const QColor White(255, 255, 255);
+const QColor RightGreen(0, 255, 0);
+const QColor WrongMagenta(255, 0, 255);
+const QColor MissedPaleGreen(192, 255, 192);
+const QColor PoetRed(255, 0, 0);
+const QColor PoetPurple(192, 0, 192);
+const QColor PoetBlack(0, 0, 0);
+
+// Label38's design placement, and the one for long names: 1000 twips higher and taller.
+constexpr int PoetTop = 3360;
+constexpr int PoetHeight = 2235;
+constexpr int LongPoetTop = 2360;
+constexpr int LongPoetHeight = 3235;
+
+const QChar MarkWoman(u'●');
+const QChar MarkMonk(u'○');
+const QChar MarkLongMonk(u'□');
+const QChar MarkLong(u'△');
+
+// The mark is never shown: an ideographic space keeps the name where the mark stood.
+QString poetCaption(const QString &poet)
+{
+    return QString(QChar(0x3000)) + poet.mid(1);
+}
+
+QChar poetMark(const QString &poet)
+{
+    return poet.isEmpty() ? QChar() : poet.at(0);
+}
+
+} // namespace
+
+Game::Game(const VerseTable &verses, const Settings &settings, BoardView &board, GameDialogs &dialogs,
+           Clock &clock, Random &random)
+    : m_verses(verses)
+    , m_settings(settings)
+    , m_board(board)
+    , m_dialogs(dialogs)
+    , m_clock(clock)
+    , m_random(random)
+{
+}
+
+void Game::ResetGame()
+{
+    m_poemUsed.fill(0);
+    m_questionStarted = false;
+    m_resultRegistered = 0;
+    m_board.setUpperVerse(QString());
+    m_board.hidePoet();
+    m_board.setQuestionNumber(1);
+    m_board.setFaultCount(0);
+    m_currentPoem = 0;
+}
+
+void Game::ArmNewGame()
+{
+    m_questionNo = 1;
+    m_faultCount = 0;
+    m_picksOpen = false;
+    ResetGame();
+    SetUpQuestion();
+}
+
+int Game::drawIndex(int bound)
+{
+    // The text takes the integer part of bound × r in single precision; the clamp only
+    // guards the arrays against a source that breaks its promise of r < 1.
+    const int index = static_cast<int>(static_cast<float>(bound) * m_random.draw());
+    return std::clamp(index, 0, bound - 1);
+}
+
+void Game::SetUpQuestion()
+{
+    std::array<QString, PositionCount> cardText;
+    ++m_dealCount;
+    m_pickedCard = 0;
+    m_board.hidePoet();
+
+    int p = 0;
+    if (m_questionNo >= 80) {
+        // Few poems are left: the lowest free one bounds the work of the deal.
+        while (p < MaxQuestions - 1 && m_poemUsed[p] != 0)
+            ++p;
+    } else {
+        do {
+            p = drawIndex(MaxQuestions);
+        } while (m_poemUsed[p] != 0);
+    }
+    m_poemUsed[p] = 1;
+
+    const int shimoColumn = m_settings.shimoMode + 1;
+    m_questionVerses[m_questionNo - 1] = m_verses.at(m_settings.kamiMode, p);
+    m_candidateVerses[0] = m_verses.at(shimoColumn, p);
+    m_currentPoet = m_verses.at(VerseTable::Poet, p);
+    m_currentPoem = static_cast<qint16>(p + 1);
+
+    const int cardCount = std::clamp<int>(m_settings.cardCount, 1, PositionCount);
+    for (int k = 1; k < cardCount; ++k) {
+        m_poemOnBoard[p] = 1;
+        int q = 0;
+        do {
+            q = drawIndex(MaxQuestions);
+        } while (m_poemOnBoard[q] != 0);
+        m_poemOnBoard[q] = 1;
+        m_candidateVerses[k] = m_verses.at(shimoColumn, q);
+    }
+
+    m_answerCard = static_cast<qint16>(drawIndex(cardCount));
+    cardText[m_answerCard] = m_candidateVerses[0];
+    for (int k = 1; k < cardCount; ++k)
+        cardText[(m_answerCard + k) % cardCount] = m_candidateVerses[k];
+    for (int k = 0; k < cardCount; ++k)
+        cardText[k] = cardFace(cardText[k]);
+
+    for (int k = 0; k < PositionCount; ++k)
+        m_board.setCardColour(k, White);
+    for (int k = 0; k < PositionCount; ++k)
+        m_board.setCardFace(k, cardText[k]);
+
+    m_poemOnBoard.fill(0);
+    m_board.setMessage(DealtMessage);
+}
+
+void Game::Start()
+{
+    if (m_questionStarted)
+        return;
+    if (m_pickedCard == SettledCard)
+        SetUpQuestion();
+
+    m_board.setQuestionNumber(m_questionNo);
+    m_board.setFaultCount(m_faultCount);
+    m_board.setMessage(StartMessage);
+    m_picksOpen = true;
+    std::fill(m_cardTouched.begin() + 1, m_cardTouched.end(), false);
+
+    m_startTimes[m_questionNo] = m_clock.secondsSinceMidnight();
+    m_startMonotonicMs[m_questionNo] = m_clock.monotonicMs();
+    m_questionStarted = true;
+
+    ++m_revealId;
+    m_revealRunning = true;
+    revealFrom(m_revealId, 1, m_startMonotonicMs[m_questionNo]);
+}
+
+void Game::revealFrom(quint64 revealId, int step, qint64 previousDueMs)
+{
+    // The delay is read afresh before every step, so a speed change applies from the
+    // next character. A step without delay is shown at once, without yielding and so
+    // without a check, as the text's wait loop does when its condition is false at once.
+    for (; step <= RevealSteps; ++step) {
+        const qint64 delayMs = qint64(m_settings.revealSpeed) * 100;
+        if (delayMs > 0) {
+            // Due times follow from the previous due time, not from when a step ran.
+            const qint64 dueMs = previousDueMs + delayMs;
+            m_clock.callAt(dueMs, [this, revealId, step, dueMs] { revealStep(revealId, step, dueMs); });
+            return;
+        }
+        showReveal(step);
+    }
+    m_revealRunning = false;
+}
+
+void Game::revealStep(quint64 revealId, int step, qint64 dueMs)
+{
+    if (revealId != m_revealId)
+        return; // a newer question owns the board
+    if (m_pickedCard == SettledCard || !m_questionStarted) {
+        m_revealRunning = false;
+        return;
+    }
+    showReveal(step);
+    revealFrom(revealId, step + 1, dueMs);
+}
+
+void Game::showReveal(int step)
+{
+    m_board.setUpperVerse(m_questionVerses[m_questionNo - 1].left(step));
+}
+
+bool Game::isRevealing() const
+{
+    return m_revealRunning && m_questionStarted && m_pickedCard != SettledCard;
+}
+
+void Game::JudgeAnswer()
+{
+    if (m_pickedCard < 1 || m_pickedCard > PositionCount)
+        return;
+    m_cardTouched[m_pickedCard] = true;
+    const int position = m_pickedCard - 1;
+
+    if (m_pickedCard == m_answerCard + 1) {
+        m_answerTimes[m_questionNo] = m_clock.secondsSinceMidnight();
+        m_board.setCardColour(position, RightGreen);
+        m_board.setUpperVerse(m_questionVerses[m_questionNo - 1]);
+
+        const QChar mark = poetMark(m_currentPoet);
+        QColor colour = PoetBlack;
+        if (mark == MarkWoman)
+            colour = PoetRed;
+        else if (mark == MarkMonk || mark == MarkLongMonk)
+            colour = PoetPurple;
+        const bool longName = mark == MarkLongMonk || mark == MarkLong;
+        m_board.showPoet(poetCaption(m_currentPoet), colour);
+        m_board.setPoetPlacement(longName ? LongPoetTop : PoetTop, longName ? LongPoetHeight : PoetHeight);
+
+        m_board.beep();
+        m_pickedCard = SettledCard;
+        m_board.setMessage(RightMessage);
+        m_board.setQuestionNumber(m_questionNo);
+
+        // The monotonic clock measures across midnight and clock changes alike, so the
+        // text's correction of a negative wall-clock difference is never needed.
+        const qint64 elapsedMs = m_clock.monotonicMs() - m_startMonotonicMs[m_questionNo];
+        m_questionTimes[m_questionNo] = static_cast<float>(elapsedMs) / 1000.0f;
+
+        ++m_questionNo;
+        m_picksOpen = false;
+        m_questionStarted = false;
+        if (m_questionNo > questionCount())
+            ComputeResult();
+        return;
+    }
+
+    m_board.setCardColour(position, WrongMagenta);
+    m_board.setMessage(WrongMessage);
+    ++m_faultCount;
+    m_board.setFaultCount(m_faultCount);
+    if (m_faultCount <= m_settings.faultLimit)
+        return;
+
+    m_board.setMessage(LostMessage);
+    m_board.setUpperVerse(m_questionVerses[m_questionNo - 1]);
+    m_board.showPoet(poetCaption(m_currentPoet),
+                     poetMark(m_currentPoet) == MarkWoman ? PoetRed : PoetBlack);
+    m_board.setCardColour(m_answerCard, MissedPaleGreen);
+    m_pickedCard = SettledCard;
+
+    if (m_dialogs.askRetry()) {
+        armNewGameOnClearBoard();
+    } else {
+        stopGame();
+    }
+}
+
+void Game::armNewGameOnClearBoard()
+{
+    ArmNewGame();
+    m_board.setUpperVerse(QString());
+    m_board.setQuestionNumber(1);
+    m_board.setFaultCount(0);
+}
+
+void Game::armNewGameAfterResult()
+{
+    m_pickedCard = SettledCard;
+    armNewGameOnClearBoard();
+}
+
+int Game::questionCount() const
+{
+    // The settings keep the count playable; the game still never runs past its arrays.
+    return std::clamp<int>(m_settings.questionCount, 1, MaxQuestions);
+}
+
+void Game::ComputeResult()
+{
+    const int count = questionCount();
+    float total = 0.0f;
+    for (int k = 1; k <= count; ++k)
+        total += m_questionTimes[k];
+    m_averageTime = total / static_cast<float>(count);
+    m_questionNo = 1;
+
+    const quint64 dealsBefore = m_dealCount;
+    m_dialogs.showResult(m_averageTime, formatAverage(m_averageTime), m_faultCount);
+
+    m_poemUsed.fill(0);
+    // Declining the registration deals a new first question while the dialog is open;
+    // clearing its poem too would let it come up again later in that game.
+    if (m_dealCount != dealsBefore && m_currentPoem > 0)
+        m_poemUsed[m_currentPoem - 1] = 1;
+    m_questionStarted = false;
+    m_resultRegistered = 0;
+    m_faultCount = 0;
+    m_picksOpen = false;
+}
+
+void Game::cardClicked(int cardNumber)
+{
+    if (cardNumber < 1 || cardNumber > PositionCount)
+        return;
+    if (!m_questionStarted) {
+        Start();
+        return;
+    }
+    digitPressed(cardNumber);
+}
+
+void Game::digitPressed(int cardNumber)
+{
+    if (cardNumber < 1 || cardNumber > PositionCount)
+        return;
+    if (m_cardTouched[cardNumber] || !m_picksOpen)
+        return;
+    m_pickedCard = static_cast<qint16>(cardNumber);
+    JudgeAnswer();
+}
+
+void Game::PressStartIfIdle()
+{
+    if (!m_questionStarted)
+        Start();
+}
+
+void Game::stopGame()
+{
+    // Closing the board runs the board's close handling, which stops the game again.
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_questionStarted = false;
+    m_board.closeBoard();
+    m_stopping = false;
+}
+
+void Game::openNewGame()
+{
+    m_questionNo = 1;
+    m_faultCount = 0;
+    m_picksOpen = false;
+    ResetGame();
+    m_board.showBoard();
+    SetUpQuestion();
+}
+
+QString Game::cardFace(const QString &lowerVerse)
+{
+    static constexpr int order[VerseTable::ShimoLength] = {11, 6, 1, 12, 7, 2, 13, 8, 3, 14, 9, 4, 15, 10, 5};
+    QString face;
+    face.reserve(VerseTable::ShimoLength);
+    for (int position : order) {
+        if (position <= lowerVerse.size())
+            face.append(lowerVerse.at(position - 1));
+    }
+    return face;
+}
+
+QString Game::formatAverage(float seconds)
+{
+    // Rounded half away from zero on the value the float holds, as the pattern "0.##"
+    // rounds; a whole number keeps no trailing decimal point.
+    const double cents = std::round(static_cast<double>(seconds) * 100.0);
+    QString text = QString::number(cents / 100.0, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
