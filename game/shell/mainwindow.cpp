@@ -3,6 +3,7 @@
 #include "artwork.h"
 #include "platform/twips.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QMenuBar>
 #include <QPixmap>
@@ -39,4 +40,10 @@ void MainWindow::createMenus()
     open->setObjectName(QStringLiteral("gameOpen"));
     QAction *close = game->addAction(QStringLiteral("ゲーム終了(&E)"), this, &MainWindow::gameCloseRequested);
     close->setObjectName(QStringLiteral("gameClose"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
 }

@@ -14,6 +14,11 @@ public:
 signals:
     void gameOpenRequested();  // ゲーム開始
     void gameCloseRequested(); // ゲーム終了
+    // The window was closed: the program ends with it, whatever else is open.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createMenus();

@@ -65,6 +65,8 @@ void Program::showMainWindow()
     m_mainWindow = new MainWindow;
     connect(m_mainWindow, &MainWindow::gameOpenRequested, this, [this] { m_game.openNewGame(); });
     connect(m_mainWindow, &MainWindow::gameCloseRequested, &m_board, &Board::closeBoard);
+    // Ending the program skips the board's close handling and writes nothing.
+    connect(m_mainWindow, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_mainWindow->show();
     emit mainWindowShown();
 }

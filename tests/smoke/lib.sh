@@ -1,0 +1,80 @@
+# Shared steps of the smoke tests: the real game in a real X server, driven like a player.
+# A script sources this with "$0" "$@" still set; it re-runs itself under xvfb-run once.
+set -euo pipefail
+
+if [ -z "${VELMO_SMOKE_IN_X:-}" ]; then
+    export VELMO_SMOKE_IN_X=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+fi
+
+pid=""
+work=$(mktemp -d)
+cleanup() {
+    if [ -n "$pid" ]; then kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Visible top-level windows of the game as "id width height x y" lines.
+windows_of() {
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+            /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+            /Width:/ {w=$NF} /Height:/ {h=$NF} END {print id, w, h, x, y}'
+    done
+}
+
+# The colour of one pixel of a window, as RRGGBB.
+pixel_of() {
+    import -silent -window "$1" -crop "1x1+$2+$3" -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null
+}
+
+# Waits for a visible window of the game of the given client size; prints its id.
+wait_for_window() {
+    local width=$1 height=$2 what=$3 id=""
+    for _ in $(seq 1 400); do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended before $what appeared"
+        id=$(windows_of "$pid" | awk -v w="$width" -v h="$height" '$2 == w && (h == "*" || $3 == h) {print $1}' | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.025
+    done
+    fail "$what never appeared"
+}
+
+# Gives a window the keyboard, as clicking into it would.
+focus_window() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+}
+
+# Starts the game in a fresh folder (its settings files go there).
+start_game() {
+    cd "$work"
+    "$velmo" &
+    pid=$!
+}
+
+# Closes the game through its main window and checks that it ends cleanly.
+close_game() {
+    "$xclose" "$1"
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.025
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the game did not end when its main window was closed"
+    local status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "the game exited with status $status"
+}
+
+shot() {
+    sleep 0.3 # let the X server draw what the game has just painted
+    import -silent -window root "$shots/$1.png"
+}
