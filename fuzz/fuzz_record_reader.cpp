@@ -4,6 +4,8 @@
 // better result pushes out, and comes out sorted by false touches.
 #include "records/highscorefile.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

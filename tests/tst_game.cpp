@@ -119,6 +119,8 @@ private slots:
     void questionOverMidnightTakesItsRealTime();
     void lastQuestionHandsTheResultToTheDialog();
     void decliningRegistrationLeavesTheNewFirstPoemUsed();
+    void closingTheRecordsArmsANewGameOnAClearBoard();
+    void countsBeyondTheBoardAndTheAnthologyAreHeldToThem();
 
     void stoppedOrResetRevealNeverTouchesTheNewGame_data();
     void stoppedOrResetRevealNeverTouchesTheNewGame();
@@ -745,6 +747,48 @@ void TestGame::decliningRegistrationLeavesTheNewFirstPoemUsed()
     QCOMPARE(rig.game.pickedCard(), 0);
     QCOMPARE(rig.usedCount(), 1);
     QVERIFY(rig.game.poemUsed(MonkPoet));
+}
+
+void TestGame::closingTheRecordsArmsANewGameOnAClearBoard()
+{
+    Rig rig;
+    rig.settings.questionCount = 1;
+    rig.settings.revealSpeed = 4;
+    rig.game.openNewGame();
+    rig.dialogs.onShowResult = [&] { rig.game.armNewGameAfterResult(); };
+    rig.game.Start();
+    rig.game.digitPressed(rig.wrongCard());
+    rig.game.digitPressed(rig.rightCard());
+
+    QCOMPARE(rig.dialogs.resultShown, 1);
+    QCOMPARE(rig.game.questionNo(), 1);
+    QCOMPARE(rig.game.faultCount(), 0);
+    QCOMPARE(rig.game.pickedCard(), 0);
+    QVERIFY(!rig.game.questionStarted());
+    QCOMPARE(rig.board.upperVerse, QString());
+    QCOMPARE(rig.board.questionNumber, 1);
+    QCOMPARE(rig.board.faultCount, 0);
+    // A reveal step still pending from the finished game changes nothing.
+    rig.clock.advance(10000);
+    QCOMPARE(rig.board.upperVerse, QString());
+}
+
+void TestGame::countsBeyondTheBoardAndTheAnthologyAreHeldToThem()
+{
+    Rig rig;
+    rig.settings.questionCount = 150;
+    rig.settings.cardCount = 12;
+    rig.settings.revealSpeed = 0;
+    rig.game.openNewGame();
+    for (int k = 0; k < Game::PositionCount; ++k)
+        QCOMPARE(rig.board.faces[k].size(), 15);
+
+    for (int question = 1; question <= 100; ++question) {
+        rig.game.Start();
+        rig.game.digitPressed(rig.rightCard());
+    }
+    QCOMPARE(rig.dialogs.resultShown, 1);
+    QCOMPARE(rig.game.questionNo(), 1);
 }
 
 void TestGame::stoppedOrResetRevealNeverTouchesTheNewGame_data()
