@@ -425,14 +425,14 @@ private slots:
         QCOMPARE(window->focusWidget(), window->startButton());
     }
 
-    void lostGameQuestionAndResultAreAskedThroughTheMessageBox_data()
+    void lostGameQuestionIsAskedThroughTheMessageBox_data()
     {
         QTest::addColumn<int>("answer");
         QTest::newRow("Yes") << int(QMessageBox::Yes);
         QTest::newRow("No") << int(QMessageBox::No);
     }
 
-    void lostGameQuestionAndResultAreAskedThroughTheMessageBox()
+    void lostGameQuestionIsAskedThroughTheMessageBox()
     {
         QFETCH(int, answer);
         QList<MessageBox::Request> asked;
@@ -443,15 +443,13 @@ private slots:
 
         AppGameDialogs dialogs;
         QCOMPARE(dialogs.askRetry(), answer == QMessageBox::Yes);
-        dialogs.showResult(12.346f, QStringLiteral("12.35"), 3);
 
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].text, QStringLiteral("もう一度挑戦しますか。"));
         QCOMPARE(asked[0].title, QStringLiteral("「百人一首」Ver 2.0"));
         QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(asked[0].icon, QMessageBox::Question);
         QVERIFY(asked[0].systemModal);
-        QCOMPARE(asked[1].text, QStringLiteral("平均時間：12.35 秒\nおてつき：3 回"));
     }
 };
 

@@ -10,10 +10,8 @@
 #include <bit>
 #include <limits>
 #include <memory>
-#include <unistd.h>
 
 using namespace HighScoreFile;
-
 
 namespace {
 

@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +164,26 @@ private slots:
         QCOMPARE(contentOf(QStringLiteral("VELKI1.DAT")), QByteArray("100,8,999,0\r\n"));
         QCOMPARE(contentOf(QStringLiteral("VELKI2.DAT")), QByteArray("2,2\r\n"));
         QCOMPARE(SettingsFiles::formatLine({-1, 0, 32767}), QByteArray("-1,0,32767\r\n"));
+    }
+
+    void aFullDiskIsReportedAndTheOldFileStays()
+    {
+        write(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n");
+        // A file-size limit makes the disk look full after four bytes.
+        struct rlimit old {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = old;
+        tiny.rlim_cur = 4;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+        Settings settings;
+        settings.questionCount = 100;
+        const bool saved = SettingsFiles::SaveGameSettings(settings);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!saved);
+        QCOMPARE(contentOf(QStringLiteral("VELKI1.DAT")), QByteArray("10,8,5,2\r\n"));
     }
 
     void aFileThatCannotBeWrittenIsReportedAndKept()

@@ -1,5 +1,7 @@
 #include "highscorefile.h"
 
+#include "platform/savefile.h"
+
 #include "platform/fileexists.h"
 #include "platform/shiftjis.h"
 
@@ -94,13 +96,7 @@ bool writeTable(const QString &fileName, const QByteArray &table, QFile *tailSou
             ok = out.write(chunk, got) == got;
         ok = ok && got == 0;
     }
-    // Qt 6.4's commit() renames the new file into place even when its own last flush fails
-    // (a full disk), so the flush is checked here first.
-    if (!ok || !out.flush()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return commitWhole(out, ok);
 }
 
 } // namespace

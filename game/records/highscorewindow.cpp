@@ -117,7 +117,9 @@ void HighScoreWindow::setPrintLook(bool forPrinting)
 // and every cell of the table; the buttons keep theirs.
 void HighScoreWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton)
+    // Buttons pass on a right release too; only the background and the labels pop up the menu.
+    QWidget *under = childAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton && (!under || qobject_cast<QLabel *>(under)))
         m_menu->popup(QCursor::pos());
     QWidget::mouseReleaseEvent(event);
 }

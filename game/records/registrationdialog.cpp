@@ -90,7 +90,9 @@ void RegistrationDialog::finish(Choice choice)
 // the name box and the buttons keep theirs.
 void RegistrationDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton)
+    // Buttons pass on a right release too; only the background and the labels pop up the menu.
+    QWidget *under = childAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton && (!under || qobject_cast<QLabel *>(under)))
         m_menu->popup(QCursor::pos());
     QDialog::mouseReleaseEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "settingsfiles.h"
 
 #include "platform/fileexists.h"
+#include "platform/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +65,7 @@ bool writeLine(const QString &fileName, const QByteArray &line)
     QSaveFile file(resolveFileNameCase(fileName));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(line) != line.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return commitWhole(file, file.write(line) == line.size());
 }
 
 struct Target
