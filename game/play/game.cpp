@@ -88,7 +88,7 @@ void Game::ArmNewGame()
 
 int Game::drawIndex(int bound)
 {
-    // The text takes the integer part of bound × r in single precision; the clamp only
+    // The draw is the integer part of bound × r in single precision; the clamp only
     // guards the arrays against a source that breaks its promise of r < 1.
     const int index = static_cast<int>(static_cast<float>(bound) * m_random.draw());
     return std::clamp(index, 0, bound - 1);
@@ -171,8 +171,8 @@ void Game::Start()
 void Game::revealFrom(quint64 revealId, int step, qint64 previousDueMs)
 {
     // The delay is read afresh before every step, so a speed change applies from the
-    // next character. A step without delay is shown at once, without yielding and so
-    // without a check, as the text's wait loop does when its condition is false at once.
+    // next character. A step without delay is shown at once, without yielding to the event
+    // loop and so without a check: at speed 0 the whole verse appears in one go.
     for (; step <= RevealSteps; ++step) {
         const qint64 delayMs = qint64(m_settings.revealSpeed) * 100;
         if (delayMs > 0) {
@@ -235,8 +235,8 @@ void Game::JudgeAnswer()
         m_board.setMessage(RightMessage);
         m_board.setQuestionNumber(m_questionNo);
 
-        // The monotonic clock measures across midnight and clock changes alike, so the
-        // text's correction of a negative wall-clock difference is never needed.
+        // The monotonic clock measures across midnight and clock changes alike, so a
+        // wall-clock difference that went negative at midnight never needs correcting.
         const qint64 elapsedMs = m_clock.monotonicMs() - m_startMonotonicMs[m_questionNo];
         m_questionTimes[m_questionNo] = static_cast<float>(elapsedMs) / 1000.0f;
 
