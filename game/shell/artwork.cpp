@@ -1,5 +1,6 @@
 #include "artwork.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -62,7 +63,91 @@ QImage sparkle(int reach, int centre)
     return frame;
 }
 
+// Sixteen rows of sixteen cells; '.' leaves a cell transparent.
+QImage pixelArt(const char *const (&rows)[ToolbarPictureSize], const QHash<char, QColor> &colours)
+{
+    QImage image(ToolbarPictureSize, ToolbarPictureSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < ToolbarPictureSize; ++y) {
+        for (int x = 0; x < ToolbarPictureSize && rows[y][x]; ++x) {
+            if (rows[y][x] != '.')
+                image.setPixelColor(x, y, colours.value(rows[y][x]));
+        }
+    }
+    return image;
+}
+
+const QColor FrameGreen(0x00, 0x80, 0x00);
+const QColor LineBlue(0x00, 0x00, 0xff);
+const QColor TitleBlue(0x00, 0x00, 0x80);
+const QColor Ink(0x40, 0x40, 0x40);
+
+// A sheet in a two-pixel green frame, ruled in blue when it holds a table.
+QImage framedSheet(bool ruled)
+{
+    static const char *const table[] = {
+        "................", ".gggggggggggggg.", ".gggggggggggggg.", ".ggwwwwbwwwwwgg.",
+        ".ggwwwwbwwwwwgg.", ".ggbbbbbbbbbbgg.", ".ggwwwwbwwwwwgg.", ".ggwwwwbwwwwwgg.",
+        ".ggbbbbbbbbbbgg.", ".ggwwwwbwwwwwgg.", ".ggwwwwbwwwwwgg.", ".ggbbbbbbbbbbgg.",
+        ".ggwwwwbwwwwwgg.", ".gggggggggggggg.", ".gggggggggggggg.", "................",
+    };
+    return pixelArt(table, {{'g', FrameGreen}, {'w', Qt::white}, {'b', ruled ? LineBlue : QColor(Qt::white)}});
+}
+
+QImage windowWithTable()
+{
+    static const char *const window[] = {
+        "................", "kkkkkkkkkkkkkkkk", "kttttttttttttwtk", "kttttttttttttttk",
+        "kkkkkkkkkkkkkkkk", "kwwwwkwwwwkwwwwk", "kwwwwkwwwwkwwwwk", "kkkkkkkkkkkkkkkk",
+        "kwwwwkwwwwkwwwwk", "kwwwwkwwwwkwwwwk", "kkkkkkkkkkkkkkkk", "kwwwwkwwwwkwwwwk",
+        "kwwwwkwwwwkwwwwk", "kkkkkkkkkkkkkkkk", "................", "................",
+    };
+    return pixelArt(window, {{'k', Ink}, {'t', TitleBlue}, {'w', Qt::white}});
+}
+
+QImage questionMark()
+{
+    static const char *const mark[] = {
+        "................", ".....dbbbbd.....", "....bbbbbbbb....", "...bbbd..dbbb...",
+        "...bbb....bbb...", "..........bbb...", ".........dbbd...", "........bbbb....",
+        ".......bbbd.....", "......dbbd......", "......bbb.......", "......bbb.......",
+        "................", "......bbb.......", "......bbb.......", "................",
+    };
+    return pixelArt(mark, {{'b', LineBlue}, {'d', TitleBlue}});
+}
+
 } // namespace
+
+QImage toolbarPicture(int number)
+{
+    switch (number) {
+    case 1:
+        return mapleLeaf(ToolbarPictureSize, LeafGreen);
+    case 2:
+        return mapleLeaf(ToolbarPictureSize, LeafRed);
+    case 3:
+        return mapleLeaf(ToolbarPictureSize, LeafYellow);
+    case 4:
+        return framedSheet(true);
+    case 5:
+        return framedSheet(false);
+    case 6: {
+        QImage picture(ToolbarPictureSize, ToolbarPictureSize, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(LeafGreen);
+        QPainter(&picture).drawImage(0, 0, mapleLeaf(ToolbarPictureSize, LeafRed));
+        return picture;
+    }
+    case 7:
+        return windowWithTable();
+    case 8:
+        return questionMark();
+    default:
+        break;
+    }
+    QImage blank(ToolbarPictureSize, ToolbarPictureSize, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    return blank;
+}
 
 QImage mapleLeaf(int size, const QColor &colour)
 {

@@ -1,8 +1,11 @@
 #include "startup.h"
 
+#include "helpviewer.h"
 #include "mainwindow.h"
 #include "platform/fonts.h"
+#include "settings/settingscommands.h"
 #include "settings/settingsfiles.h"
+#include "shellcommands.h"
 #include "splashwindow.h"
 
 #include <QApplication>
@@ -63,10 +66,55 @@ void Program::showMainWindow()
     if (m_mainWindow)
         return;
     m_mainWindow = new MainWindow;
-    connect(m_mainWindow, &MainWindow::gameOpenRequested, this, [this] { m_game.openNewGame(); });
-    connect(m_mainWindow, &MainWindow::gameCloseRequested, &m_board, &Board::closeBoard);
-    // Ending the program skips the board's close handling and writes nothing.
-    connect(m_mainWindow, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connectCommands();
     m_mainWindow->show();
     emit mainWindowShown();
+}
+
+void Program::connectCommands()
+{
+    MainWindow *main = m_mainWindow;
+    const auto on = [this, main](const char *itemName, auto command) {
+        connect(main->action(QLatin1String(itemName)), &QAction::triggered, this, command);
+    };
+
+    connect(main, &MainWindow::gameOpenRequested, this, [this] { m_game.openNewGame(); });
+    connect(main, &MainWindow::gameCloseRequested, &m_board, &Board::closeBoard);
+    on("close", [this, main] {
+        if (ShellCommands::confirmExit(main))
+            endProgram();
+    });
+    // Any other close of the main window ends the program without a question.
+    connect(main, &MainWindow::closed, this, [this] {
+        ShellCommands::closeHelp();
+        endProgram();
+    });
+
+    for (const SettingsCommands::ValueItem &item : SettingsCommands::valueItems()) {
+        const QString name = QString::fromUtf8(item.name);
+        connect(main->action(name), &QAction::triggered, this, [this, name] {
+            const SettingsCommands::ValueItem *chosen = SettingsCommands::chooseValue(m_settings, name);
+            if (chosen && chosen->closesBoard)
+                m_board.closeBoard();
+        });
+    }
+    on("mnuseki", [this, main] { SettingsCommands::SaveSettingsCommand(m_settings, main); });
+    on("mnushokise", [this, main] { SettingsCommands::ResetSettingsCommand(m_settings, main); });
+
+    on("mnumil", [this] { m_records.View(); });
+    on("mnushoki", [this] { m_records.Reset(); });
+    on("mnuKiroku", [this, main] { m_records.Print(main); });
+
+    on("mnuData", [this, main] { ShellCommands::ChooseDataFolder(m_settings, ShellCommands::chooseDataFile, main); });
+
+    on("mnuhelp0", [] { WinHelp(HelpFileName, HelpCommand::Contents); });
+    on("mnuhelp1", [] { WinHelp(HelpOnHelpName, HelpCommand::HelpOnHelp); });
+    on("mnuver", [main] { ShellCommands::showVersionBox(main); });
+}
+
+void Program::endProgram()
+{
+    // Every window goes with the process: no close handling of the board or of any other
+    // window runs, and nothing is written on the way out.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -45,6 +45,8 @@ signals:
 
 private:
     void showMainWindow();
+    void connectCommands();
+    void endProgram();
 
     VerseTable m_verseTable;
     Settings m_settings;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Opens every top-level menu of the real game's main window once, by its access key, and
+# saves a screenshot of each open menu.
+# usage: menus.sh VELMO XCLOSE SHOT_DIR
+source "$(dirname "$0")/lib.sh"
+velmo=$1 xclose=$2 shots=$3
+mkdir -p "$shots"
+start_game
+
+main=$(wait_for_window 635 '*' "the main window")
+for menu in s:game v:display t:special d:records o:options h:help; do
+    key=${menu%%:*} name=${menu#*:}
+    focus_window "$main"
+    xdotool key --clearmodifiers "alt+$key"
+    # An open menu is a window of its own beside the main window.
+    opened=""
+    for _ in $(seq 1 80); do
+        [ "$(windows_of "$pid" | wc -l)" -ge 2 ] && { opened=yes; break; }
+        sleep 0.025
+    done
+    [ -n "$opened" ] || fail "the menu opened by Alt+$key never appeared"
+    shot "menu-$name"
+    xdotool key Escape
+    for _ in $(seq 1 80); do
+        [ "$(windows_of "$pid" | wc -l)" -le 1 ] && break
+        sleep 0.025
+    done
+done
+
+close_game "$main"
+echo "smoke: every top-level menu opened; screenshots in $shots"
