@@ -13,7 +13,7 @@ enum class Language { Japanese, English };
 Language languageFor(const QStringList &uiLanguages);
 Language systemLanguage();
 
-// Like LoadStringW: the text of a string resource, empty for a number the table does not hold.
+// Like LoadStringW: the string with that resource number, empty for one the table does not hold.
 QString loadString(int id, Language language);
 
 // The one command of menu 109.

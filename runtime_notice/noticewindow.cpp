@@ -36,7 +36,7 @@ QIcon noticeIcon()
 MessageView::MessageView(const QString &text, QWidget *parent)
     : QWidget(parent), m_text(text)
 {
-    // The system window colour behind the text, as the Win32 class brush gives.
+    // The system window colour behind the message, as the Win32 class brush gives.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 }

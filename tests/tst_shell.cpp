@@ -3,6 +3,8 @@
 #include "shell/mainwindow.h"
 #include "shell/splashwindow.h"
 #include "shell/startup.h"
+#include "platform/messagebox.h"
+#include "play/boardwindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,6 +163,74 @@ private slots:
         QCOMPARE(main->windowTitle(), QStringLiteral("百人一首"));
         QCOMPARE(main->objectName(), QStringLiteral("MDIForm1"));
         QCOMPARE(main->pos(), QPoint(0, 0));
+    }
+
+    void exitsEndTheProgramOnlyWhenTheyShould_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("終了 answered No") << true << int(QMessageBox::No) << 1 << false;
+        QTest::newRow("終了 answered Yes") << true << int(QMessageBox::Yes) << 1 << true;
+        QTest::newRow("closing the main window asks nothing") << false << int(QMessageBox::No) << 0 << true;
+    }
+
+    void exitsEndTheProgramOnlyWhenTheyShould()
+    {
+        QFETCH(bool, byMenu);
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, ends);
+        Program program;
+        program.Main();
+        for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
+            program.splashWindow()->tick();
+        MainWindow *main = program.mainWindow();
+        main->action(QStringLiteral("gameOpen"))->trigger();
+        program.game().Start();
+        QVERIFY(program.game().questionStarted());
+
+        QStringList asked;
+        MessageBox::setResponder([&](const MessageBox::Request &request) {
+            asked << request.text;
+            return QMessageBox::StandardButton(answer);
+        });
+        QSignalSpy ending(&program, &Program::programEnding);
+        if (byMenu)
+            main->action(QStringLiteral("close"))->trigger();
+        else
+            main->close();
+        MessageBox::setResponder({});
+
+        QCOMPARE(asked.size(), questions);
+        if (questions)
+            QCOMPARE(asked.first(), QStringLiteral("「Velmo」を終了します"));
+        QCOMPARE(ending.count(), ends ? 1 : 0);
+        // Ending skips the board's close handling: the question is left as it was.
+        QVERIFY(program.game().questionStarted());
+        QVERIFY(program.board().window() && program.board().window()->isVisible());
+    }
+
+    void scriptItemsCloseTheBoardAndTakeEffectAtTheNextGame()
+    {
+        Program program;
+        program.Main();
+        for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
+            program.splashWindow()->tick();
+        MainWindow *main = program.mainWindow();
+        main->action(QStringLiteral("gameOpen"))->trigger();
+        program.game().Start();
+        main->action(QStringLiteral("kamikana"))->trigger();
+        QCOMPARE(program.settings().kamiMode, qint16(2));
+        QVERIFY(!program.game().questionStarted());
+        QVERIFY(!program.board().window());
+
+        main->action(QStringLiteral("soku5"))->trigger();
+        main->action(QStringLiteral("gameOpen"))->trigger();
+        QCOMPARE(program.settings().revealSpeed, qint16(8));
+        QCOMPARE(program.game().questionVerse(0),
+                 program.verseTable().at(VerseTable::KamiKana, program.game().currentPoem() - 1));
     }
 
 private:

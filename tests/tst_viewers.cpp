@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(window->imageBox()->geometry(), QRect(0, 0, 150, 90));
         QVERIFY(window->imageBox()->isStretched());
         QCOMPARE(centreColour(window), QColor(Qt::green).rgb());
-        QVERIFY(!window->closeButton()->isVisibleTo(window) || !window->rect().intersects(window->closeButton()->geometry()));
+        QVERIFY(!window->rect().intersects(window->closeButton()->geometry()));
     }
 
     void missingPictureOnlyTellsThePlayer_data()

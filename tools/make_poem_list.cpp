@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,11 +44,12 @@ int main(int argc, char **argv)
     const QChar wide(0x3000);
     QStringList lines{QStringLiteral("百人一首一覧"), QString()};
     for (int index = 0; index < VerseTable::PoemCount; ++index) {
+        if (index > 0)
+            lines << QString();
         const QString name = poetName(verses, index);
         lines << QStringLiteral("%1").arg(index + 1, 3) + wide + verses.at(VerseTable::KamiKanji, index);
         lines << QString(3, wide) + verses.at(VerseTable::ShimoKanji, index).trimmed().remove(wide);
         lines << QString(std::max<int>(3, LineWidth - int(name.size())), wide) + name;
-        lines << QString();
     }
 
     bool ok = true;

@@ -79,7 +79,8 @@ void Program::connectCommands()
     };
 
     connect(main, &MainWindow::gameOpenRequested, this, [this] { m_game.openNewGame(); });
-    connect(main, &MainWindow::gameCloseRequested, &m_board, &Board::closeBoard);
+    // Unloading the board from here runs the board's own stop steps, as its close box does.
+    connect(main, &MainWindow::gameCloseRequested, this, [this] { m_game.stopGame(); });
     on("close", [this, main] {
         if (ShellCommands::confirmExit(main))
             endProgram();
@@ -95,7 +96,7 @@ void Program::connectCommands()
         connect(main->action(name), &QAction::triggered, this, [this, name] {
             const SettingsCommands::ValueItem *chosen = SettingsCommands::chooseValue(m_settings, name);
             if (chosen && chosen->closesBoard)
-                m_board.closeBoard();
+                m_game.stopGame();
         });
     }
     on("mnuseki", [this, main] { SettingsCommands::SaveSettingsCommand(m_settings, main); });
@@ -105,6 +106,7 @@ void Program::connectCommands()
     on("mnushoki", [this] { m_records.Reset(); });
     on("mnuKiroku", [this, main] { m_records.Print(main); });
 
+    on("mnusum", [this] { m_poemList.open(); });
     on("mnuData", [this, main] { ShellCommands::ChooseDataFolder(m_settings, ShellCommands::chooseDataFile, main); });
 
     on("mnuhelp0", [] { WinHelp(HelpFileName, HelpCommand::Contents); });
@@ -116,5 +118,6 @@ void Program::endProgram()
 {
     // Every window goes with the process: no close handling of the board or of any other
     // window runs, and nothing is written on the way out.
+    emit programEnding();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

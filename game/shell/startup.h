@@ -8,6 +8,8 @@
 #include "poems/versetable.h"
 #include "records/recordscontroller.h"
 #include "settings/settings.h"
+#include "viewers/pictureviewers.h"
+#include "viewers/poemlistwindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,11 +39,15 @@ public:
     Game &game() { return m_game; }
     Board &board() { return m_board; }
     RecordsController &records() { return m_records; }
+    PictureViewers &pictures() { return m_pictures; }
+    PoemList &poemList() { return m_poemList; }
     SplashWindow *splashWindow() const;
     MainWindow *mainWindow() const;
 
 signals:
     void mainWindowShown();
+    // The program is about to end: the event loop stops next.
+    void programEnding();
 
 private:
     void showMainWindow();
@@ -57,6 +63,9 @@ private:
     SystemClock m_clock;
     ClockSeededRandom m_random{m_clock};
     Game m_game{m_verseTable, m_settings, m_board, m_dialogs, m_clock, m_random};
+    // The picture windows answer the board's requests and close with it by themselves.
+    PictureViewers m_pictures{m_game, m_settings, m_board};
+    PoemList m_poemList;
     QPointer<SplashWindow> m_splash;
     QPointer<MainWindow> m_mainWindow;
 };

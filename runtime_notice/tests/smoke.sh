@@ -22,8 +22,10 @@ if [ -z "${QORB_SMOKE_IN_X:-}" ]; then
         done
     fi
     export QORB_SMOKE_IN_X=1
-    # A display number apart from the game's smoke tests, which may run at the same time.
-    exec xvfb-run -a -n 140 -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+    # xvfb-run -a can hand one number to two servers started at once: each smoke test starts
+    # its search apart from the game's (99) and from the other mode's.
+    if [ "$mode" = wine ]; then first=160; else first=140; fi
+    exec xvfb-run -a -n "$first" -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
 
 mkdir -p "$shots"
