@@ -141,7 +141,8 @@ void PictureViewers::open(PictureWindow::Kind kind)
     BusyPointer busy;
 
     QPointer<PictureWindow> &slot = poem ? m_poem : m_poet;
-    if (!slot)
+    const bool created = !slot;
+    if (created)
         slot = new PictureWindow(kind);
     PictureWindow &window = *slot;
     const int openWidth = window.outerWidth();
@@ -180,6 +181,25 @@ void PictureViewers::open(PictureWindow::Kind kind)
         if (isBoardInNormalState())
             window.setOuterHeight(window.imageBox()->height() + HeightAllowancePx);
     }
+    if (created)
+        placeBesideBoard(window, kind);
     window.show();
     busy.release();
+}
+
+void PictureViewers::placeBesideBoard(PictureWindow &window, PictureWindow::Kind kind) const
+{
+    // Right of the board, the poem first and its poet beside it, so that neither hides the
+    // cards; on a narrow screen they slide back in from the right edge.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QWidget *board = m_board.window();
+    QPoint at = board ? board->frameGeometry().topRight() + QPoint(1, 0) : available.topLeft();
+    if (kind == PictureWindow::Kind::Poet && m_poem)
+        at.rx() = m_poem->frameGeometry().right() + 1;
+    at.setX(qBound(available.left(), at.x(), available.right() + 1 - window.frameGeometry().width()));
+    at.setY(qBound(available.top(), at.y(), available.bottom() + 1 - window.frameGeometry().height()));
+    window.move(at);
 }

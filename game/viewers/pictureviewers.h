@@ -40,6 +40,7 @@ public slots:
 
 private:
     void open(PictureWindow::Kind kind);
+    void placeBesideBoard(PictureWindow &window, PictureWindow::Kind kind) const;
     bool isBoardInNormalState() const;
 
     const Game &m_game;

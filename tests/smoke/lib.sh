@@ -78,3 +78,36 @@ shot() {
     sleep 0.3 # let the X server draw what the game has just painted
     import -silent -window root "$shots/$1.png"
 }
+
+# Waits for a visible window of the game with the given title; prints its id.
+wait_for_title() {
+    local title=$1 id=""
+    for _ in $(seq 1 400); do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended before the window '$title' appeared"
+        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.025
+    done
+    fail "the window '$title' never appeared"
+}
+
+# Opens the board from the game menu, starts the question and picks by digit keys until
+# the question is settled; prints the board's id.
+settle_a_question() {
+    local main=$1 board
+    focus_window "$main"
+    xdotool key --clearmodifiers alt+s
+    sleep 0.3
+    xdotool key b
+    board=$(wait_for_title "百人一首かるたとりゲーム")
+    focus_window "$board"
+    xdotool key space
+    sleep 0.3
+    # Eight cards and a false-touch limit of eight: trying every digit settles the question.
+    for digit in 1 2 3 4 5 6 7 8; do
+        xdotool key "$digit"
+        sleep 0.15
+    done
+    echo "$board"
+}
