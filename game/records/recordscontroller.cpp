@@ -2,13 +2,12 @@
 
 #include "highscorewindow.h"
 #include "platform/messagebox.h"
+#include "platform/placement.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScreen>
 
 namespace {
 
@@ -40,9 +39,7 @@ HighScoreWindow *RecordsController::ensureWindow()
 {
     if (!m_window) {
         m_window = new HighScoreWindow;
-        // In the middle of the screen, where it covers neither the main strip nor the board's corner.
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+        centreOnScreen(m_window);
         connect(m_window, &HighScoreWindow::closeRequested, this, [this] {
             discardWindow();
             emit newGameRequested();

@@ -4,12 +4,11 @@
 #include "platform/bgr.h"
 #include "platform/designlabel.h"
 #include "platform/fonts.h"
+#include "platform/placement.h"
 #include "platform/twips.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 SplashWindow::SplashWindow(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -45,9 +44,7 @@ SplashWindow::SplashWindow(QWidget *parent)
     m_animation->setObjectName(QStringLiteral("Image2"));
     m_animation->setGeometry(Twips::rect(3720, 960, 255, 255));
 
-    // A splash belongs in the middle of the screen the player is looking at.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(TickIntervalMs);

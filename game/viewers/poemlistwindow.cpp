@@ -2,6 +2,7 @@
 
 #include "platform/fileexists.h"
 #include "platform/fonts.h"
+#include "platform/placement.h"
 #include "platform/shiftjis.h"
 #include "platform/twips.h"
 
@@ -119,8 +120,10 @@ PoemList::~PoemList()
 
 void PoemList::open()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new PoemListWindow;
+        centreOnScreen(m_window);
+    }
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();

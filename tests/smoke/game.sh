@@ -9,23 +9,7 @@ mkdir -p "$shots"
 start_game
 
 main=$(wait_for_window 635 '*' "the main window")
-focus_window "$main"
-xdotool key --clearmodifiers alt+s
-sleep 0.3
-xdotool key b
-board=$(wait_for_window 637 386 "the board")
-[ "$(xdotool getwindowname "$board")" = "百人一首かるたとりゲーム" ] || fail "the board's title is '$(xdotool getwindowname "$board")'"
-focus_window "$board"
-shot game-dealt
-
-# Start has the focus when the board opens.
-xdotool key space
-sleep 0.5
-# Eight cards and a false-touch limit of eight: trying every digit settles the question.
-for digit in 1 2 3 4 5 6 7 8; do
-    xdotool key "$digit"
-    sleep 0.15
-done
+board=$(settle_a_question "$main")
 shot game-settled
 green=$(convert "$shots/game-settled.png" -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
         -format '%[fx:mean*w*h]' info:)

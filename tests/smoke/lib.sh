@@ -102,6 +102,7 @@ settle_a_question() {
     xdotool key b
     board=$(wait_for_title "百人一首かるたとりゲーム")
     focus_window "$board"
+    shot game-dealt
     xdotool key space
     sleep 0.3
     # Eight cards and a false-touch limit of eight: trying every digit settles the question.
