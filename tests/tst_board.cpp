@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakegamedialogs.h"
 #include "fakes/scriptedrandom.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr int LongKanaVerse = 3; // 21 kana in its upper verse
 constexpr int LongNamePoet = 75; // 13 characters with the mark, placed 1000 twips taller
 
-const VerseTable &verses()
-{
-    static const VerseTable table = [] {
-        VerseTable t;
-        t.fill();
-        return t;
-    }();
-    return table;
-}
-
 // A real game on a real board, with time, chance and modal answers scripted.
 struct Rig
 {
@@ -43,7 +34,7 @@ struct Rig
     FakeGameDialogs dialogs;
     FakeClock clock;
     ScriptedRandom random;
-    Game game{verses(), settings, board, dialogs, clock, random};
+    Game game{filledVerses(), settings, board, dialogs, clock, random};
 
     Rig()
     {
@@ -213,13 +204,13 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        const QString verse = verses().at(VerseTable::KamiKana, poem);
+        const QString verse = filledVerses().at(VerseTable::KamiKana, poem);
         QCOMPARE(window->upperVerseLabel()->text(), verse);
         checkFit(window->upperVerseLabel(), int(verse.size()));
         if (QTest::currentTestFailed())
             return;
         checkFit(window->poetLabel(), int(window->poetLabel()->text().size()));
-        QVERIFY(window->poetLabel()->text().endsWith(verses().at(VerseTable::Poet, poem).mid(1)));
+        QVERIFY(window->poetLabel()->text().endsWith(filledVerses().at(VerseTable::Poet, poem).mid(1)));
     }
 
     void digitsReachTheGameWithTheFocusOnStart()

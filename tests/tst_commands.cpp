@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
 #include "platform/shiftjis.h"
@@ -32,19 +33,6 @@ Values valuesOf(const Settings &s)
 }
 
 const Values Defaults{5, 8, 8, 4, 0, 2};
-
-QByteArray contentOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void write(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
 
 // Every file write beyond a few bytes fails, as on a full disk, while it lives.
 class FullDisk
@@ -170,7 +158,7 @@ private slots:
 
     void saveWritesBothFilesThenSaysSo()
     {
-        write(SettingsFiles::GameFileName, "10,8,5,2\r\n");
+        writeFile(SettingsFiles::GameFileName, "10,8,5,2\r\n");
         Settings settings;
         SettingsCommands::chooseValue(settings, u"soku5");
 
@@ -240,7 +228,7 @@ private slots:
             if (name == blocked) {
                 QVERIFY(QDir().mkpath(name + QStringLiteral("/inside")));
             } else {
-                write(name, content);
+                writeFile(name, content);
             }
         }
         Settings settings;
@@ -360,7 +348,7 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QByteArray, content);
         QFETCH(QString, shown);
-        write(fileName, content);
+        writeFile(fileName, content);
 
         WinHelp(HelpFileName, HelpCommand::Contents);
 
@@ -385,13 +373,13 @@ private slots:
     {
         QFETCH(QString, kind);
         if (kind == QLatin1String("compiled"))
-            write(HelpFileName, QByteArray("\x3f\x5f\x03\x00\x10\x00\x00\x00\xff\xff\xff\xff", 12) + QByteArray(500, '\x01'));
+            writeFile(HelpFileName, QByteArray("\x3f\x5f\x03\x00\x10\x00\x00\x00\xff\xff\xff\xff", 12) + QByteArray(500, '\x01'));
         else if (kind == QLatin1String("empty"))
-            write(HelpFileName, " \r\n");
+            writeFile(HelpFileName, " \r\n");
         else if (kind == QLatin1String("garbage"))
-            write(HelpFileName, "\x80\xfd\xfe\xff\x80");
+            writeFile(HelpFileName, "\x80\xfd\xfe\xff\x80");
         else if (kind == QLatin1String("large"))
-            write(HelpFileName, "<html>" + QByteArray(5 * 1024 * 1024, 'a'));
+            writeFile(HelpFileName, "<html>" + QByteArray(5 * 1024 * 1024, 'a'));
         else if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkdir(HelpFileName));
         else
@@ -569,7 +557,7 @@ private slots:
     void dataFileDialogListsEachKindInBothCases()
     {
         for (const char *name : {"U1.GIF", "u2.gif", "A3.JPG", "a4.jpeg", "U5.BMP", "notes.txt", "README"})
-            write(QString::fromLatin1(name), "x");
+            writeFile(QString::fromLatin1(name), "x");
         const std::unique_ptr<QFileDialog> dialog = ShellCommands::buildDataFileDialog();
         QCOMPARE(dialog->windowTitle(),
                  QStringLiteral("データファイル（歌または作者）を一つ選択し開くと その場所から歌のデータを読み出します。"));

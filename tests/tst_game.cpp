@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "fakes/fakeboardview.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakegamedialogs.h"
@@ -37,16 +38,6 @@ constexpr int LongPoet = 90;  // △
 constexpr int ShortKanjiVerse = 18; // 14 characters in kanji and kana
 constexpr int LongKanaVerse = 3;    // 21 characters in kana
 
-const VerseTable &verses()
-{
-    static const VerseTable table = [] {
-        VerseTable t;
-        t.fill();
-        return t;
-    }();
-    return table;
-}
-
 // One game with everything around it faked. Members are declared before the game that
 // holds references to them.
 struct Rig
@@ -56,10 +47,10 @@ struct Rig
     FakeGameDialogs dialogs;
     FakeClock clock;
     ScriptedRandom random;
-    Game game{verses(), settings, board, dialogs, clock, random};
+    Game game{filledVerses(), settings, board, dialogs, clock, random};
 
-    QString kami(int poem) const { return verses().at(settings.kamiMode, poem); }
-    QString face(int poem) const { return Game::cardFace(verses().at(settings.shimoMode + 1, poem)); }
+    QString kami(int poem) const { return filledVerses().at(settings.kamiMode, poem); }
+    QString face(int poem) const { return Game::cardFace(filledVerses().at(settings.shimoMode + 1, poem)); }
 
     // Scripts the next deal: the poem, wrong poems following it, and the right card's position.
     void script(int poem, int answerCard = 0)
@@ -201,7 +192,7 @@ void TestGame::dealPlacesWrongVersesCyclicallyAfterTheRightOne()
 
     QCOMPARE(rig.game.answerCard(), answerCard);
     QCOMPARE(rig.game.currentPoem(), 11);
-    QCOMPARE(rig.game.currentPoet(), verses().at(VerseTable::Poet, 10));
+    QCOMPARE(rig.game.currentPoet(), filledVerses().at(VerseTable::Poet, 10));
     QCOMPARE(rig.game.questionVerse(0), rig.kami(10));
     QCOMPARE(rig.game.pickedCard(), 0);
     for (int position = 0; position < 8; ++position) {
@@ -558,7 +549,7 @@ void TestGame::secondFalseTouchLosesWithLimitOne()
     QCOMPARE(rig.dialogs.retryAsked, 1);
     QCOMPARE(seen.message, LostMessage);
     QCOMPARE(seen.upperVerse, rig.kami(WomanPoet));
-    QCOMPARE(seen.poet, QString(QChar(0x3000)) + verses().at(VerseTable::Poet, WomanPoet).mid(1));
+    QCOMPARE(seen.poet, QString(QChar(0x3000)) + filledVerses().at(VerseTable::Poet, WomanPoet).mid(1));
     QCOMPARE(seen.poetColour, Red);
     QCOMPARE(seen.rightColour, PaleGreen);
     QCOMPARE(seen.pickedCard, Game::SettledCard);
@@ -610,7 +601,7 @@ void TestGame::poetMarkDecidesColourAndPlacement()
     QFETCH(int, top);
     QFETCH(int, height);
     QFETCH(QColor, lostColour);
-    const QString caption = QString(QChar(0x3000)) + verses().at(VerseTable::Poet, poem).mid(1);
+    const QString caption = QString(QChar(0x3000)) + filledVerses().at(VerseTable::Poet, poem).mid(1);
 
     {
         Rig rig;
@@ -655,7 +646,7 @@ void TestGame::lostGameKeepsTheRaisedPoetPlacement()
     rig.game.Start();
     rig.game.digitPressed(rig.wrongCard());
     QCOMPARE(rig.dialogs.retryAsked, 1);
-    QCOMPARE(rig.board.poetCaption, QString(QChar(0x3000)) + verses().at(VerseTable::Poet, PlainPoet).mid(1));
+    QCOMPARE(rig.board.poetCaption, QString(QChar(0x3000)) + filledVerses().at(VerseTable::Poet, PlainPoet).mid(1));
     QCOMPARE(rig.board.poetTop, 2360);
     QCOMPARE(rig.board.poetHeight, 3235);
 }

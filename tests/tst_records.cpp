@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "records/highscorefile.h"
 
 #include <QDir>
@@ -56,19 +57,6 @@ const QByteArray Ten = Nine + J;
 const QByteArray Kanji10 = "\x88\xea\x93\xf1\x8e\x4f\x8e\x6c\x8c\xdc\x98\x5a\x8e\xb5\x94\xaa\x8b\xe3\x8f\x5c"; // 一…十
 const QString Kanji10Text = QString::fromUtf8("一二三四五六七八九十");
 const QByteArray Yamada = "\x8e\x52\x93\x63\x91\xbe\x98\x59"; // 山田太郎
-
-QByteArray contentOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void write(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
 
 QString padded(const QString &name)
 {
@@ -237,7 +225,7 @@ private slots:
         QFETCH(RegisterOutcome, outcome);
         QFETCH(QByteArray, after);
         if (exists)
-            write(FileName, before);
+            writeFile(FileName, before);
 
         QCOMPARE(RegisterRecord(name, time, static_cast<qint16>(faults), registered, Now), outcome);
         QCOMPARE(contentOf(FileName), after);
@@ -292,7 +280,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, rows);
-        write(FileName, content);
+        writeFile(FileName, content);
 
         QCOMPARE(shownRows(), rows);
         QCOMPARE(contentOf(FileName), content);
@@ -389,7 +377,7 @@ private slots:
 
     void aTableNamedInAnotherCaseIsUsedInPlace()
     {
-        write(QStringLiteral("velki3.dat"), A);
+        writeFile(QStringLiteral("velki3.dat"), A);
         QCOMPARE(RegisterRecord(QStringLiteral("Shin"), 1.0f, 0, false, Now), RegisterOutcome::Entered);
         QCOMPARE(contentOf(QStringLiteral("velki3.dat")), entered("Shin", 1.0f, 0) + A);
         QCOMPARE(shownRows().size(), 2);
@@ -408,7 +396,7 @@ private slots:
     {
         QFETCH(QStringList, files);
         for (const QString &name : files)
-            write(name, Ten);
+            writeFile(name, Ten);
         QVERIFY(resetRecords());
         QVERIFY(QDir().entryList(QDir::Files).filter(FileName, Qt::CaseInsensitive).isEmpty());
         QCOMPARE(shownRows(), QStringList());
@@ -425,7 +413,7 @@ private slots:
 
     void aRewriteReplacesTheFileWhole()
     {
-        write(FileName, Nine);
+        writeFile(FileName, Nine);
         QFile old(FileName);
         QVERIFY(old.open(QIODevice::ReadOnly));
 
@@ -437,7 +425,7 @@ private slots:
 
     void aWriterKilledMidWriteLeavesTheOldTable()
     {
-        write(FileName, Nine);
+        writeFile(FileName, Nine);
         const auto process = startRegisterOnce({"--file-size-limit", "100", "Shin", "0", "1.0"});
         QVERIFY(process->waitForFinished(20000));
         QCOMPARE(process->exitStatus(), QProcess::CrashExit);
@@ -450,7 +438,7 @@ private slots:
 
     void aFullDiskIsReportedAndTheOldTableStays()
     {
-        write(FileName, Nine);
+        writeFile(FileName, Nine);
         const auto process =
             startRegisterOnce({"--file-size-limit", "100", "--ignore-file-size-signal", "Shin", "0", "1.0"});
         QVERIFY(process->waitForFinished(20000));
@@ -461,7 +449,7 @@ private slots:
 
     void aFolderThatCannotBeWrittenIsReportedAndTheOldTableStays()
     {
-        write(FileName, Nine);
+        writeFile(FileName, Nine);
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
         const bool writable = QFile(QStringLiteral("probe")).open(QIODevice::WriteOnly);
         if (writable) {

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "fakes/fakeboardview.h"
 #include "fakes/fakeclock.h"
 #include "fakes/scriptedrandom.h"
@@ -40,13 +41,6 @@ QByteArray rec(QByteArrayView name, float time, qint16 faults, QByteArrayView da
     bytes += static_cast<char>(faults & 0xFF);
     bytes += static_cast<char>((faults >> 8) & 0xFF);
     return bytes + date.toByteArray();
-}
-
-void write(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 // Answers the next modal dialog of the given type once it is open; fails the test when
@@ -185,7 +179,7 @@ private slots:
 
     void viewShowsTheTableFromTheFile()
     {
-        write(HighScoreFile::FileName, rec("\xbb\xc4\xb3", 3.5f, 0) + rec("Ben", 12.345f, 2, "-1999.08:15") + "frag");
+        writeFile(HighScoreFile::FileName, rec("\xbb\xc4\xb3", 3.5f, 0) + rec("Ben", 12.345f, 2, "-1999.08:15") + "frag");
         RecordsController records;
         records.View();
         HighScoreWindow *window = records.window();
@@ -200,7 +194,7 @@ private slots:
         QCOMPARE(window->cellText(1, 3), QString());
         QCOMPARE(window->cellText(5, 10), QStringLiteral("10"));
 
-        write(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
+        writeFile(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
         records.View();
         QCOMPARE(records.window(), window); // the same window, refreshed
         QCOMPARE(window->cellText(1, 1).trimmed(), QStringLiteral("Ann"));
@@ -208,7 +202,7 @@ private slots:
 
     void resetDeletesTheTableAndShowsItEmptyWithoutAQuestion()
     {
-        write(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
+        writeFile(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
         RecordsController records;
         QSignalSpy newGame(&records, &RecordsController::newGameRequested);
         records.View();
@@ -234,7 +228,7 @@ private slots:
 
     void printingPutsTheTableOnOnePageWithoutTheButtons()
     {
-        write(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
+        writeFile(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
         RecordsController records;
         const QString pdf = m_dir->filePath(QStringLiteral("print/records.pdf"));
         QVERIFY(QDir().mkpath(QFileInfo(pdf).path()));

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "settings/settingsfiles.h"
 
 #include <QDir>
@@ -17,19 +18,6 @@ using Values = QList<int>;
 Values valuesOf(const Settings &s)
 {
     return {s.questionCount, s.cardCount, s.faultLimit, s.revealSpeed, s.kamiMode, s.shimoMode};
-}
-
-QByteArray contentOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void write(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
 }
 
 Settings loaded()
@@ -103,8 +91,8 @@ private slots:
         QFETCH(QByteArray, game);
         QFETCH(QByteArray, display);
         QFETCH(Values, expected);
-        write(QStringLiteral("VELKI1.DAT"), game);
-        write(QStringLiteral("VELKI2.DAT"), display);
+        writeFile(QStringLiteral("VELKI1.DAT"), game);
+        writeFile(QStringLiteral("VELKI2.DAT"), display);
 
         QCOMPARE(valuesOf(loaded()), expected);
         QCOMPARE(contentOf(QStringLiteral("VELKI1.DAT")), game);
@@ -113,15 +101,15 @@ private slots:
 
     void aHugeFileIsReadOnlyAsFarAsItsFirstLine()
     {
-        write(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n" + QByteArray(8 * 1024 * 1024, '9'));
-        write(QStringLiteral("VELKI2.DAT"), QByteArray(8 * 1024 * 1024, '2'));
+        writeFile(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n" + QByteArray(8 * 1024 * 1024, '9'));
+        writeFile(QStringLiteral("VELKI2.DAT"), QByteArray(8 * 1024 * 1024, '2'));
         QCOMPARE(valuesOf(loaded()), (Values{10, 8, 5, 2, 0, 2}));
     }
 
     void aFolderInPlaceOfAFileGivesTheDefaultsAndStays()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("VELKI1.DAT")));
-        write(QStringLiteral("VELKI2.DAT"), "2,0\r\n");
+        writeFile(QStringLiteral("VELKI2.DAT"), "2,0\r\n");
         QCOMPARE(valuesOf(loaded()), (Values{5, 8, 8, 4, 2, 0}));
         QVERIFY(QFileInfo(QStringLiteral("VELKI1.DAT")).isDir());
     }
@@ -130,7 +118,7 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("root reads every file, so no file is unreadable");
-        write(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n");
+        writeFile(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n");
         QVERIFY(QFile::setPermissions(QStringLiteral("VELKI1.DAT"), QFileDevice::WriteOwner));
         QCOMPARE(valuesOf(loaded()), Defaults);
         QVERIFY(QFile::setPermissions(QStringLiteral("VELKI1.DAT"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -139,8 +127,8 @@ private slots:
 
     void filesNamedInAnotherCaseAreTheSettingsFiles()
     {
-        write(QStringLiteral("velki1.dat"), "10,8,5,2\r\n");
-        write(QStringLiteral("Velki2.Dat"), "2,0\r\n");
+        writeFile(QStringLiteral("velki1.dat"), "10,8,5,2\r\n");
+        writeFile(QStringLiteral("Velki2.Dat"), "2,0\r\n");
         QCOMPARE(valuesOf(loaded()), (Values{10, 8, 5, 2, 2, 0}));
         QVERIFY(!QFile::exists(QStringLiteral("VELKI1.DAT")));
 
@@ -153,7 +141,7 @@ private slots:
 
     void savingReplacesTheWholeLine()
     {
-        write(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\nold second line\r\n");
+        writeFile(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\nold second line\r\n");
         Settings settings;
         settings.questionCount = 100;
         settings.faultLimit = 999;
@@ -168,7 +156,7 @@ private slots:
 
     void aFullDiskIsReportedAndTheOldFileStays()
     {
-        write(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n");
+        writeFile(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n");
         // A file-size limit makes the disk look full after four bytes.
         struct rlimit old {};
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);

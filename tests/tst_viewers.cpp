@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakegamedialogs.h"
 #include "fakes/scriptedrandom.h"
@@ -33,16 +34,6 @@ namespace {
 const int WidthAllowance = Twips::toPixels(PictureWindow::WidthAllowance);
 const int HeightAllowance = Twips::toPixels(PictureWindow::HeightAllowance);
 
-const VerseTable &verses()
-{
-    static const VerseTable table = [] {
-        VerseTable t;
-        t.fill();
-        return t;
-    }();
-    return table;
-}
-
 // A game on a real board whose question can be settled on any poem.
 struct Rig
 {
@@ -51,7 +42,7 @@ struct Rig
     FakeGameDialogs dialogs;
     FakeClock clock;
     ScriptedRandom random;
-    Game game{verses(), settings, board, dialogs, clock, random};
+    Game game{filledVerses(), settings, board, dialogs, clock, random};
     PictureViewers viewers{game, settings, board};
 
     Rig() { board.setGame(&game); }
