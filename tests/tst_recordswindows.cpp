@@ -44,22 +44,20 @@ QByteArray rec(QByteArrayView name, float time, qint16 faults, QByteArrayView da
 }
 
 // Answers the next modal dialog of the given type once it is open; fails the test when
-// none opens.
+// none opens. Each look hands its state on to the next: a poll that owned itself would never
+// be freed.
 template <typename Dialog>
-void whenModalOpens(std::function<void(Dialog *)> answer)
+void whenModalOpens(std::function<void(Dialog *)> answer, int tries = 0)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
+    QTimer::singleShot(tries == 0 ? 0 : 10, [answer = std::move(answer), tries]() mutable {
         if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
             answer(dialog);
-        } else if (++*tries < 500) {
-            QTimer::singleShot(10, *poll);
+        } else if (tries + 1 < 500) {
+            whenModalOpens<Dialog>(std::move(answer), tries + 1);
         } else {
             QFAIL("the dialog never opened");
         }
-    };
-    QTimer::singleShot(0, *poll);
+    });
 }
 
 QImage pdfPage(const QString &pdf, int *pages)

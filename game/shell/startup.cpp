@@ -9,6 +9,8 @@
 #include "splashwindow.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 Program::Program(QObject *parent)
     : QObject(parent)
@@ -33,6 +35,13 @@ void Program::configureApplication()
     // Menus, buttons and boxes speak Japanese: draw them in the Japanese interface font
     // rather than whichever font the desktop's fallback happens to pick for kana.
     QApplication::setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    // Every text of the game is Japanese, whatever the desktop's language: so are the buttons
+    // of message boxes and the file and print dialogs that Qt itself provides.
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 SplashWindow *Program::splashWindow() const

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks an installed tree: every file a desktop expects is where it expects it, and the
+# shipped data is the project's own.
+# usage: check_install.sh PREFIX SOURCE_ROOT
+set -euo pipefail
+prefix=$1 root=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for program in bin/velmo bin/velmo-launch bin/qorb_runtime libexec/velmo/velmo_pictures; do
+    [ -f "$prefix/$program" ] && [ -x "$prefix/$program" ] || fail "$prefix/$program is not an installed program"
+done
+cmp -s "$root/game/resources/data/ichirun.txt" "$prefix/share/velmo/ichirun.txt" \
+    || fail "$prefix/share/velmo/ichirun.txt is not the shipped poem list"
+
+entry="$prefix/share/applications/velmo.desktop"
+[ -f "$entry" ] || fail "no desktop entry at $entry"
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+grep -qx 'Exec=velmo-launch' "$entry" || fail "the desktop entry does not start the launcher"
+grep -qx 'Icon=velmo' "$entry" || fail "the desktop entry names no icon 'velmo'"
+grep -q '^Categories=Game;' "$entry" || fail "the desktop entry is not in the Game category"
+
+for size in 16 32 48 64 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/velmo.png"
+    [ "$(identify -format '%m %w %h %[opaque]' "$icon" 2>/dev/null)" = "PNG $size $size false" ] \
+        || fail "$icon is not a ${size}x${size} PNG with transparency"
+done
+
+for page in "$root"/game/resources/help/*.html; do
+    cmp -s "$page" "$prefix/share/doc/velmo/html/$(basename "$page")" || fail "the help page $(basename "$page") is not installed"
+done
+cmp -s "$root/README.md" "$prefix/share/doc/velmo/README.md" || fail "the README is not installed"
+echo "install: every file in place under $prefix"
