@@ -117,6 +117,12 @@ for question in 1 2 3 4 5; do
         xdotool key "$digit"
         colour=FFFFFF
         for _ in $(seq 1 200); do
+            # The right card of the last question opens the registration dialog over the
+            # board, where it may hide the card: the dialog itself says the pick was right.
+            if [ "$question" -eq 5 ] && windows_of "$pid" | awk '$2 == 214 && $3 == 158' | grep -q .; then
+                colour=00FF00
+                break
+            fi
             colour=$(card_colour "$board" "$digit")
             [ -n "$colour" ] && [ "$colour" != FFFFFF ] && break
             sleep 0.025
