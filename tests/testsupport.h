@@ -5,9 +5,13 @@
 #include "poems/versetable.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 // The poem table as the game fills it at start-up, built once per test program.
 inline const VerseTable &filledVerses()
@@ -32,4 +36,13 @@ inline void writeFile(const QString &name, const QByteArray &content)
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), content.size());
+}
+
+// A new empty folder made the current one, so that a test never touches real files.
+inline std::unique_ptr<QTemporaryDir> enterFreshFolder()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid() || !QDir::setCurrent(dir->path()))
+        qFatal("no temporary folder to work in");
+    return dir;
 }

@@ -84,9 +84,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = enterFreshFolder();
         m_asked.clear();
         m_answers.clear();
         MessageBox::setResponder([this](const MessageBox::Request &request) {

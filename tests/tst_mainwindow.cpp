@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "shell/artwork.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
@@ -114,9 +115,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = enterFreshFolder();
         QSettings().remove(QStringLiteral("TEMP11"));
     }
 

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "platform/clock.h"
 #include "platform/fileexists.h"
 #include "platform/messagebox.h"
@@ -42,9 +43,7 @@ class TestPlatform : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = enterFreshFolder();
     }
 
     void shiftJisConverterIsAvailable()

@@ -97,9 +97,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = enterFreshFolder();
         m_messages.clear();
         MessageBox::setResponder([this](const MessageBox::Request &request) {
             m_messages << request.text;

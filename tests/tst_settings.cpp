@@ -39,9 +39,7 @@ class TestSettings : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = enterFreshFolder();
     }
 
     void firstStartCreatesBothFilesFromTheDefaults()

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "platform/fonts.h"
 #include "shell/artwork.h"
 #include "shell/mainwindow.h"
@@ -40,9 +41,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = enterFreshFolder();
     }
 
     void sparkleGrowsToItsLargestThenShrinksAndVanishes()

@@ -65,27 +65,8 @@ card_colour() { card_colours "$1" | awk -v n="$2" '{print $n}'; }
 # --- Start: the launcher furnishes the data folder, then the splash and the main window.
 "$launch" &
 pid=$!
-# The splash lives a quarter of a second: stop the game once it is there and let it run in
-# small steps until it has painted its grey ground. The first start paints the pictures
-# before the game runs, so the wait is long.
-splash=""
-while [ $((SECONDS - began)) -lt 90 ]; do
-    kill -0 "$pid" 2>/dev/null || fail "the game ended before its splash appeared"
-    splash=$(windows_of "$pid" | awk '$2 == 422 && $3 == 191 {print $1}' | head -1)
-    [ -n "$splash" ] && break
-    sleep 0.005
-done
-[ -n "$splash" ] || fail "the splash window never appeared"
-kill -STOP "$pid"
-painted=""
-for _ in $(seq 1 200); do
-    if [ "$(pixel_of "$splash" 3 3)" = "C0C0C0" ]; then painted=yes; break; fi
-    kill -CONT "$pid"; sleep 0.002; kill -STOP "$pid"
-    xwininfo -id "$splash" >/dev/null 2>&1 || break
-done
-[ -n "$painted" ] || fail "the splash never painted its background"
-import -silent -window root "$shots/e2e-01-splash.png"
-kill -CONT "$pid"
+# The first start paints the pictures before the game runs, so the splash may take long.
+catch_splash "$shots/e2e-01-splash.png" 90
 
 main=$(wait_for_window 635 '*' "the main window")
 [ "$(xdotool getwindowname "$main")" = "百人一首" ] || fail "the main window's title is '$(xdotool getwindowname "$main")'"

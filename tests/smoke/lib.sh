@@ -112,3 +112,26 @@ settle_a_question() {
     done
     echo "$board"
 }
+
+# The splash lives a quarter of a second: stop the game as soon as its window is there and let
+# it run in small steps until it has painted its grey ground, then save the screen to $1.
+# $2 is how many seconds the splash may take to come (a first start paints pictures first).
+catch_splash() {
+    local picture=$1 patience=${2:-10} splash="" painted="" began=$SECONDS
+    while [ $((SECONDS - began)) -lt "$patience" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended before its splash appeared"
+        splash=$(windows_of "$pid" | awk '$2 == 422 && $3 == 191 {print $1}' | head -1)
+        [ -n "$splash" ] && break
+        sleep 0.005
+    done
+    [ -n "$splash" ] || fail "the splash window never appeared"
+    kill -STOP "$pid"
+    for _ in $(seq 1 200); do
+        if [ "$(pixel_of "$splash" 3 3)" = "C0C0C0" ]; then painted=yes; break; fi
+        kill -CONT "$pid"; sleep 0.002; kill -STOP "$pid"
+        xwininfo -id "$splash" >/dev/null 2>&1 || break
+    done
+    [ -n "$painted" ] || fail "the splash never painted its background"
+    import -silent -window root "$picture"
+    kill -CONT "$pid"
+}

@@ -7,26 +7,7 @@ velmo=$1 xclose=$2 shots=$3
 mkdir -p "$shots"
 start_game
 
-# The splash lives for a quarter of a second: stop the game as soon as the window is
-# there and let it run in small steps until the splash has painted its grey ground.
-splash=""
-for _ in $(seq 1 2000); do
-    kill -0 "$pid" 2>/dev/null || fail "the game ended before its splash appeared"
-    splash=$(windows_of "$pid" | awk '$2 == 422 && $3 == 191 {print $1}' | head -1)
-    [ -n "$splash" ] && break
-    sleep 0.005
-done
-[ -n "$splash" ] || fail "the splash window never appeared"
-kill -STOP "$pid"
-painted=""
-for _ in $(seq 1 200); do
-    if [ "$(pixel_of "$splash" 3 3)" = "C0C0C0" ]; then painted=yes; break; fi
-    kill -CONT "$pid"; sleep 0.002; kill -STOP "$pid"
-    xwininfo -id "$splash" >/dev/null 2>&1 || break
-done
-[ -n "$painted" ] || fail "the splash never painted its background"
-import -silent -window root "$shots/startup-splash.png"
-kill -CONT "$pid"
+catch_splash "$shots/startup-splash.png"
 
 main=$(wait_for_window 635 '*' "the main window")
 title=$(xdotool getwindowname "$main")
