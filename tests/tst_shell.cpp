@@ -18,6 +18,19 @@
 
 namespace {
 
+// Runs start-up through the splash to the main window, opens a game and starts its first
+// question, as a player would.
+MainWindow *startAQuestion(Program &program)
+{
+    program.Main();
+    for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
+        program.splashWindow()->tick();
+    MainWindow *main = program.mainWindow();
+    main->action(QStringLiteral("gameOpen"))->trigger();
+    program.game().Start();
+    return main;
+}
+
 int nonGreyPixels(const QImage &image)
 {
     int count = 0;
@@ -182,12 +195,7 @@ private slots:
         QFETCH(int, questions);
         QFETCH(bool, ends);
         Program program;
-        program.Main();
-        for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
-            program.splashWindow()->tick();
-        MainWindow *main = program.mainWindow();
-        main->action(QStringLiteral("gameOpen"))->trigger();
-        program.game().Start();
+        MainWindow *main = startAQuestion(program);
         QVERIFY(program.game().questionStarted());
 
         QStringList asked;
@@ -214,12 +222,7 @@ private slots:
     void scriptItemsCloseTheBoardAndTakeEffectAtTheNextGame()
     {
         Program program;
-        program.Main();
-        for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
-            program.splashWindow()->tick();
-        MainWindow *main = program.mainWindow();
-        main->action(QStringLiteral("gameOpen"))->trigger();
-        program.game().Start();
+        MainWindow *main = startAQuestion(program);
         main->action(QStringLiteral("kamikana"))->trigger();
         QCOMPARE(program.settings().kamiMode, qint16(2));
         QVERIFY(!program.game().questionStarted());
