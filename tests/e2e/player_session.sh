@@ -27,18 +27,6 @@ hex_of() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 
 # Opens a menu of the main window by its access key and waits for it, so the item's key
 # reaches the open menu.
-open_menu() {
-    local main=$1 key=$2 before
-    focus_window "$main"
-    before=$(windows_of "$pid" | wc -l)
-    xdotool key --clearmodifiers "alt+$key"
-    for _ in $(seq 1 200); do
-        [ "$(windows_of "$pid" | wc -l)" -gt "$before" ] && return 0
-        sleep 0.025
-    done
-    fail "the menu of Alt+$key never opened"
-}
-
 wait_until_gone() {
     local id=$1 what=$2
     for _ in $(seq 1 200); do

@@ -96,9 +96,7 @@ wait_for_title() {
 # the question is settled; prints the board's id.
 settle_a_question() {
     local main=$1 board
-    focus_window "$main"
-    xdotool key --clearmodifiers alt+s
-    sleep 0.3
+    open_menu "$main" s
     xdotool key b
     board=$(wait_for_title "百人一首かるたとりゲーム")
     focus_window "$board"
@@ -134,4 +132,17 @@ catch_splash() {
     [ -n "$painted" ] || fail "the splash never painted its background"
     import -silent -window root "$picture"
     kill -CONT "$pid"
+}
+
+# Opens a menu of the main window by its access key and waits until it is shown.
+open_menu() {
+    local main=$1 key=$2 before
+    focus_window "$main"
+    before=$(windows_of "$pid" | wc -l)
+    xdotool key --clearmodifiers "alt+$key"
+    for _ in $(seq 1 200); do
+        [ "$(windows_of "$pid" | wc -l)" -gt "$before" ] && return 0
+        sleep 0.025
+    done
+    fail "the menu of Alt+$key never opened"
 }

@@ -10,15 +10,7 @@ start_game
 main=$(wait_for_window 635 '*' "the main window")
 for menu in s:game v:display t:special d:records o:options h:help; do
     key=${menu%%:*} name=${menu#*:}
-    focus_window "$main"
-    xdotool key --clearmodifiers "alt+$key"
-    # An open menu is a window of its own beside the main window.
-    opened=""
-    for _ in $(seq 1 80); do
-        [ "$(windows_of "$pid" | wc -l)" -ge 2 ] && { opened=yes; break; }
-        sleep 0.025
-    done
-    [ -n "$opened" ] || fail "the menu opened by Alt+$key never appeared"
+    open_menu "$main" "$key"
     shot "menu-$name"
     xdotool key Escape
     for _ in $(seq 1 80); do

@@ -10,9 +10,7 @@ printf '1,8,8,0\r\n' > "$work/VELKI1.DAT"
 start_game
 
 main=$(wait_for_window 635 '*' "the main window")
-focus_window "$main"
-xdotool key --clearmodifiers alt+s
-sleep 0.3
+open_menu "$main" s
 xdotool key b
 board=$(wait_for_window 637 386 "the board")
 focus_window "$board"

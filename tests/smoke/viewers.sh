@@ -21,9 +21,7 @@ xdotool key a
 poet=$(wait_for_title "作者について")
 shot viewers-pictures
 
-focus_window "$main"
-xdotool key --clearmodifiers alt+o
-sleep 0.3
+open_menu "$main" o
 xdotool key s
 list=$(wait_for_title "百人一首一覧")
 shot viewers-list
