@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -54,9 +55,9 @@ struct Rig
     }
 
     // ゲーム開始: the board shown with a first question dealt.
-    BoardWindow *open(int poem = LongKanaVerse)
+    BoardWindow *open(int poem = LongKanaVerse, int answerCard = 2)
     {
-        script(poem);
+        script(poem, answerCard);
         game.openNewGame();
         return board.window();
     }
@@ -233,6 +234,69 @@ private slots:
         QTest::keyClick(start, char('0' + right));
         QCOMPARE(rig.game.pickedCard(), Game::SettledCard);
         QCOMPARE(rig.game.questionNo(), 2);
+    }
+
+    void digitsPickTheirCardWhicheverButtonHasTheFocus_data()
+    {
+        QTest::addColumn<int>("digit");
+        QTest::addColumn<QString>("focus");
+
+        for (const char *focus : {"Command1", "Command2"})
+            for (int digit = 1; digit <= 8; ++digit)
+                QTest::addRow("%d on %s", digit, focus) << digit << QString::fromLatin1(focus);
+    }
+
+    void digitsPickTheirCardWhicheverButtonHasTheFocus()
+    {
+        QFETCH(int, digit);
+        QFETCH(QString, focus);
+
+        Rig rig;
+        BoardWindow *window = rig.open(LongKanaVerse, digit - 1);
+        window->startButton()->click();
+        rig.control(focus)->setFocus();
+        QCOMPARE(window->focusWidget()->objectName(), focus);
+
+        // The digit after it is a wrong card, so each digit is also tried as a wrong pick.
+        const int wrong = digit % 8 + 1;
+        QTest::keyClick(window->focusWidget(), char('0' + wrong));
+        QCOMPARE(rig.game.faultCount(), 1);
+        QCOMPARE(window->card(wrong - 1)->palette().color(QPalette::Window), QColor(255, 0, 255));
+
+        QTest::keyClick(window->focusWidget(), char('0' + digit));
+        QCOMPARE(rig.game.pickedCard(), Game::SettledCard);
+        QCOMPARE(window->card(digit - 1)->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(rig.game.faultCount(), 1);
+        QVERIFY(rig.board.window()); // nor did a key press the focused button
+    }
+
+    void enterAndSpacePressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+
+        for (const char *focus : {"Command1", "Command2"}) {
+            QTest::addRow("Return on %s", focus) << QString::fromLatin1(focus) << int(Qt::Key_Return);
+            QTest::addRow("Enter on %s", focus) << QString::fromLatin1(focus) << int(Qt::Key_Enter);
+            QTest::addRow("Space on %s", focus) << QString::fromLatin1(focus) << int(Qt::Key_Space);
+        }
+    }
+
+    void enterAndSpacePressTheFocusedButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+
+        Rig rig;
+        BoardWindow *window = rig.open();
+        QSignalSpy closed(&rig.board, &Board::boardClosed);
+        rig.control(focus)->setFocus();
+        QCOMPARE(window->focusWidget()->objectName(), focus);
+
+        QTest::keyClick(window->focusWidget(), Qt::Key(key));
+        const bool start = focus == QLatin1String("Command1");
+        QCOMPARE(rig.game.questionStarted(), start);
+        QCOMPARE(closed.count(), start ? 0 : 1);
     }
 
     void picturesOnlyWhileThePoetIsShown_data()
@@ -440,7 +504,45 @@ private slots:
         QCOMPARE(asked[0].title, QStringLiteral("「百人一首」Ver 2.0"));
         QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(asked[0].icon, QMessageBox::Question);
+        QCOMPARE(asked[0].defaultButton, QMessageBox::Yes);
         QVERIFY(asked[0].systemModal);
+    }
+
+    void lostGameQuestionAnswersYesToEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+
+    void lostGameQuestionAnswersYesToEnter()
+    {
+        QFETCH(int, key);
+
+        // The real box: the key goes to whatever has the focus in it once it is up.
+        bool yesIsDefault = false;
+        int tries = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                if (++tries > 500)
+                    poll.stop();
+                return;
+            }
+            poll.stop();
+            yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
+            if (box->isVisible())
+                box->button(QMessageBox::No)->click(); // a key that did nothing fails, never hangs
+        });
+        poll.start();
+
+        AppGameDialogs dialogs;
+        const bool retry = dialogs.askRetry();
+        QVERIFY(yesIsDefault);
+        QVERIFY(retry);
     }
 };
 

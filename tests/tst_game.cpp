@@ -10,7 +10,11 @@
 
 #include <QtTest>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace {
@@ -38,14 +42,15 @@ constexpr int LongPoet = 90;  // △
 constexpr int ShortKanjiVerse = 18; // 14 characters in kanji and kana
 constexpr int LongKanaVerse = 3;    // 21 characters in kana
 
-// One game with everything around it faked. Members are declared before the game that
-// holds references to them.
-struct Rig
+// One game with everything around it faked but, where a test asks, the clock. Members are
+// declared before the game that holds references to them.
+template<typename GameClock>
+struct RigOn
 {
     Settings settings;
     FakeBoardView board;
     FakeGameDialogs dialogs;
-    FakeClock clock;
+    GameClock clock;
     ScriptedRandom random;
     Game game{filledVerses(), settings, board, dialogs, clock, random};
 
@@ -74,6 +79,8 @@ struct Rig
     }
 };
 
+using Rig = RigOn<FakeClock>;
+
 } // namespace
 
 class TestGame : public QObject
@@ -92,9 +99,11 @@ private slots:
     void dealUsesTheChosenScripts_data();
     void dealUsesTheChosenScripts();
     void hundredQuestionGameAsksEveryPoemOnceAndIsNeverLostWithoutLimit();
+    void questionEightyTakesTheLowestFreePoemWithoutADraw();
 
     void revealShowsOneCharacterPerDelayOverTwentyOneSteps_data();
     void revealShowsOneCharacterPerDelayOverTwentyOneSteps();
+    void revealOnTheSystemClockShowsEveryCharacterOnTime();
     void speedZeroShowsTheWholeVerseAtOnce();
     void speedChangeAppliesFromTheNextCharacter();
     void rightPickMidRevealShowsWholeVerseAndEndsTheReveal();
@@ -112,6 +121,11 @@ private slots:
     void decliningRegistrationLeavesTheNewFirstPoemUsed();
     void closingTheRecordsArmsANewGameOnAClearBoard();
     void countsBeyondTheBoardAndTheAnthologyAreHeldToThem();
+    void countInForceAtTheFirstStartHoldsUntilTheGameEnds_data();
+    void countInForceAtTheFirstStartHoldsUntilTheGameEnds();
+    void countChangedBeforeTheFirstStartCountsForThatGame();
+    void changedCountAppliesFromTheNextGame_data();
+    void changedCountAppliesFromTheNextGame();
 
     void stoppedOrResetRevealNeverTouchesTheNewGame_data();
     void stoppedOrResetRevealNeverTouchesTheNewGame();
@@ -307,14 +321,54 @@ void TestGame::hundredQuestionGameAsksEveryPoemOnceAndIsNeverLostWithoutLimit()
     QCOMPARE(rig.dialogs.resultFaults, 700);
 }
 
+void TestGame::questionEightyTakesTheLowestFreePoemWithoutADraw()
+{
+    Rig rig;
+    rig.settings.questionCount = 100;
+    rig.settings.revealSpeed = 0;
+    rig.script(0);
+    rig.game.openNewGame();
+    for (int poem = 0; poem < 78; ++poem) {
+        if (poem > 0)
+            rig.script(poem);
+        rig.game.Start();
+        rig.game.digitPressed(rig.rightCard());
+    }
+    QCOMPARE(rig.game.questionNo(), 79);
+
+    // Question 79 still draws its poem: one draw for it, seven for the wrong cards, one for the place.
+    int drawsBefore = rig.random.drawCount;
+    rig.script(90);
+    rig.game.Start();
+    QCOMPARE(rig.game.currentPoem(), 91);
+    QCOMPARE(rig.random.drawCount - drawsBefore, 9);
+    rig.game.digitPressed(rig.rightCard());
+
+    // Question 80 takes the lowest poem not yet asked, 78, without drawing for it.
+    drawsBefore = rig.random.drawCount;
+    for (int k = 1; k < 8; ++k)
+        rig.random.pushIndex(90 + k);
+    rig.random.pushIndex(5, 8);
+    rig.game.Start();
+    QCOMPARE(rig.game.questionNo(), 80);
+    QCOMPARE(rig.game.currentPoem(), 79);
+    QCOMPARE(rig.random.drawCount - drawsBefore, 8);
+    QCOMPARE(rig.random.queued(), 0);
+    QCOMPARE(rig.game.answerCard(), 5);
+    QCOMPARE(rig.board.faces[5], rig.face(78));
+}
+
 void TestGame::revealShowsOneCharacterPerDelayOverTwentyOneSteps_data()
 {
     QTest::addColumn<int>("kamiMode");
     QTest::addColumn<int>("poem");
     QTest::addColumn<int>("completeAfter");
+    QTest::addColumn<int>("lateMs"); // how late the clock runs every step
 
-    QTest::newRow("14 kanji") << 0 << ShortKanjiVerse << 14;
-    QTest::newRow("21 kana") << 2 << LongKanaVerse << 21;
+    QTest::newRow("14 kanji") << 0 << ShortKanjiVerse << 14 << 0;
+    QTest::newRow("21 kana") << 2 << LongKanaVerse << 21 << 0;
+    // A late step must not push the later ones back: each keeps its own due time.
+    QTest::newRow("21 kana, every step late") << 2 << LongKanaVerse << 21 << 150;
 }
 
 void TestGame::revealShowsOneCharacterPerDelayOverTwentyOneSteps()
@@ -322,6 +376,7 @@ void TestGame::revealShowsOneCharacterPerDelayOverTwentyOneSteps()
     QFETCH(int, kamiMode);
     QFETCH(int, poem);
     QFETCH(int, completeAfter);
+    QFETCH(int, lateMs);
 
     Rig rig;
     rig.settings.kamiMode = qint16(kamiMode);
@@ -331,12 +386,13 @@ void TestGame::revealShowsOneCharacterPerDelayOverTwentyOneSteps()
     QCOMPARE(verse.size(), completeAfter);
 
     rig.clock.setSecondsSinceMidnight(40000.0f);
+    rig.clock.setLateness(lateMs);
     rig.game.Start();
     QCOMPARE(rig.game.startTime(1), 40000.0f);
     QVERIFY(rig.game.questionStarted());
     QVERIFY(rig.game.picksOpen());
     QCOMPARE(rig.board.message, StartMessage);
-    rig.clock.advance(399);
+    rig.clock.advance(399 + lateMs);
     QCOMPARE(rig.board.upperVerse, QString());
 
     for (int step = 1; step <= 21; ++step) {
@@ -348,6 +404,50 @@ void TestGame::revealShowsOneCharacterPerDelayOverTwentyOneSteps()
     QVERIFY(!rig.game.isRevealing());
     QCOMPARE(rig.clock.pendingCount(), 0);
     QVERIFY(rig.game.questionStarted()); // awaiting the pick
+}
+
+void TestGame::revealOnTheSystemClockShowsEveryCharacterOnTime()
+{
+    constexpr int StepMs = 100;
+    RigOn<SystemClock> rig;
+    rig.settings.kamiMode = 2;
+    rig.settings.revealSpeed = StepMs / 100;
+    rig.script(LongKanaVerse);
+    rig.game.openNewGame();
+    const QString verse = rig.kami(LongKanaVerse);
+
+    struct Shown
+    {
+        qint64 atMs;
+        QString text;
+    };
+    QList<Shown> shown;
+    QEventLoop loop;
+    rig.board.onUpperVerse = [&](const QString &text) {
+        shown.append({rig.clock.monotonicMs(), text});
+        if (shown.size() == 21)
+            loop.quit();
+    };
+    // Generous for a loaded machine, and still a failure for a step that never comes.
+    QTimer::singleShot(21 * StepMs + 5000, &loop, &QEventLoop::quit);
+    const qint64 startMs = rig.clock.monotonicMs();
+    rig.game.Start();
+    if (shown.size() < 21)
+        loop.exec();
+
+    QCOMPARE(shown.size(), 21);
+    QVERIFY(!rig.game.isRevealing());
+    qint64 leastLateMs = std::numeric_limits<qint64>::max();
+    for (int step = 1; step <= 21; ++step) {
+        const Shown &seen = shown.at(step - 1);
+        QCOMPARE(seen.text, verse.left(step));
+        const qint64 lateMs = seen.atMs - (startMs + step * StepMs);
+        QVERIFY2(lateMs >= 0, qPrintable(QStringLiteral("step %1 came %2 ms early").arg(step).arg(-lateMs)));
+        leastLateMs = std::min(leastLateMs, lateMs);
+    }
+    // A busy machine may hold back any step, but hardly every one of 21; a clock that adds
+    // its own delay to each step holds back them all.
+    QVERIFY2(leastLateMs < 40, qPrintable(QStringLiteral("every step came %1 ms late or more").arg(leastLateMs)));
 }
 
 void TestGame::speedZeroShowsTheWholeVerseAtOnce()
@@ -782,6 +882,113 @@ void TestGame::countsBeyondTheBoardAndTheAnthologyAreHeldToThem()
     QCOMPARE(rig.game.questionNo(), 1);
 }
 
+void TestGame::countInForceAtTheFirstStartHoldsUntilTheGameEnds_data()
+{
+    QTest::addColumn<int>("changeDuring"); // the question during which the count changes
+    QTest::addColumn<int>("newCount");
+
+    QTest::newRow("lowered below the current question") << 4 << 2;
+    QTest::newRow("lowered to the current question") << 3 << 3;
+    QTest::newRow("raised") << 3 << 10;
+    QTest::newRow("changed during the first question") << 1 << 2;
+}
+
+void TestGame::countInForceAtTheFirstStartHoldsUntilTheGameEnds()
+{
+    QFETCH(int, changeDuring);
+    QFETCH(int, newCount);
+
+    Rig rig;
+    rig.settings.questionCount = 5;
+    rig.settings.revealSpeed = 0;
+    rig.game.openNewGame();
+    for (int question = 1; question <= 5; ++question) {
+        QCOMPARE(rig.dialogs.resultShown, 0);
+        rig.game.Start();
+        QCOMPARE(rig.game.questionNo(), question);
+        if (question == changeDuring)
+            rig.settings.questionCount = qint16(newCount);
+        rig.clock.advance(question * 1000);
+        rig.game.digitPressed(rig.rightCard());
+    }
+    QCOMPARE(rig.dialogs.resultShown, 1);
+    QCOMPARE(rig.dialogs.resultAverage, 3.0f); // (1 + 2 + 3 + 4 + 5) / 5
+    QCOMPARE(rig.game.questionNo(), 1);
+}
+
+// The first question is dealt the moment the board opens; a player who then sets the count
+// before pressing Start has not begun the game yet and expects the new count.
+void TestGame::countChangedBeforeTheFirstStartCountsForThatGame()
+{
+    Rig rig;
+    rig.settings.questionCount = 5;
+    rig.settings.revealSpeed = 0;
+    rig.game.openNewGame();
+    rig.settings.questionCount = 2;
+    for (int question = 1; question <= 2; ++question) {
+        QCOMPARE(rig.dialogs.resultShown, 0);
+        rig.game.Start();
+        rig.clock.advance(question * 1000);
+        rig.game.digitPressed(rig.rightCard());
+    }
+    QCOMPARE(rig.dialogs.resultShown, 1);
+    QCOMPARE(rig.dialogs.resultAverage, 1.5f);
+}
+
+void TestGame::changedCountAppliesFromTheNextGame_data()
+{
+    QTest::addColumn<QString>("nextGame"); // how the game after the change begins
+
+    QTest::newRow("records closed, next Start") << "closed";
+    QTest::newRow("registration declined") << "declined";
+    QTest::newRow("game opened again") << "reopened";
+    QTest::newRow("retry after a lost game") << "retried";
+}
+
+void TestGame::changedCountAppliesFromTheNextGame()
+{
+    QFETCH(QString, nextGame);
+
+    Rig rig;
+    rig.settings.questionCount = 3;
+    rig.settings.revealSpeed = 0;
+    rig.game.openNewGame();
+    rig.game.Start();
+    rig.game.digitPressed(rig.rightCard());
+    rig.settings.questionCount = 2;
+
+    if (nextGame == QLatin1String("retried")) {
+        rig.settings.faultLimit = 0;
+        rig.game.Start();
+        rig.game.digitPressed(rig.wrongCard());
+        QCOMPARE(rig.dialogs.retryAsked, 1);
+        rig.settings.faultLimit = 8;
+    } else {
+        if (nextGame == QLatin1String("declined"))
+            rig.dialogs.onShowResult = [&] { rig.game.armNewGameAfterResult(); };
+        for (int question = 2; question <= 3; ++question) {
+            rig.game.Start();
+            rig.game.digitPressed(rig.rightCard());
+        }
+        QCOMPARE(rig.dialogs.resultShown, 1);
+        rig.dialogs.onShowResult = {};
+        if (nextGame == QLatin1String("reopened"))
+            rig.game.openNewGame();
+    }
+
+    const int resultsBefore = rig.dialogs.resultShown;
+    rig.game.Start();
+    QCOMPARE(rig.game.questionNo(), 1);
+    rig.clock.advance(1000);
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.dialogs.resultShown, resultsBefore);
+    rig.game.Start();
+    rig.clock.advance(2000);
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.dialogs.resultShown, resultsBefore + 1);
+    QCOMPARE(rig.dialogs.resultAverage, 1.5f);
+}
+
 void TestGame::stoppedOrResetRevealNeverTouchesTheNewGame_data()
 {
     QTest::addColumn<bool>("closeFirst");
@@ -850,5 +1057,5 @@ void TestGame::openingTwiceLeavesOnlyTheNewPoemUsed()
     QCOMPARE(rig.game.currentPoem(), WomanPoet + 1);
 }
 
-QTEST_APPLESS_MAIN(TestGame)
+QTEST_GUILESS_MAIN(TestGame)
 #include "tst_game.moc"

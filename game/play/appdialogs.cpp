@@ -13,6 +13,7 @@ bool AppGameDialogs::askRetry()
     request.text = QStringLiteral("もう一度挑戦しますか。");
     request.title = QStringLiteral("「百人一首」Ver 2.0");
     request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::Yes;
     request.icon = QMessageBox::Question;
     request.systemModal = true;
     return MessageBox::show(QApplication::activeWindow(), request) == QMessageBox::Yes;

@@ -290,17 +290,26 @@ void BoardWindow::closeFromGame()
 bool BoardWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
-        return handleKey(static_cast<QKeyEvent *>(event));
+        return handleKey(watched, static_cast<QKeyEvent *>(event));
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget && m_clickHandlers.contains(widget))
         return handleLabelMouse(widget, event);
     return QWidget::eventFilter(watched, event);
 }
 
-bool BoardWindow::handleKey(QKeyEvent *event)
+bool BoardWindow::handleKey(QObject *watched, QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         m_end->click();
+        return true;
+    }
+    // Outside a dialog a push button ignores Enter; the player expects it to press the
+    // button that has the focus, as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QPushButton *focused = watched == m_start ? m_start : watched == m_end ? m_end : nullptr;
+        if (!focused)
+            return false;
+        focused->click();
         return true;
     }
     const QString text = event->text();

@@ -71,7 +71,7 @@ private:
     void buildMenu();
     QLabel *addLabel(const LabelDesign &design);
     void onClick(QWidget *widget, std::function<void()> handler);
-    bool handleKey(QKeyEvent *event);
+    bool handleKey(QObject *watched, QKeyEvent *event);
     bool handleLabelMouse(QWidget *widget, QEvent *event);
 
     void startClicked();

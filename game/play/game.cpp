@@ -153,6 +153,10 @@ void Game::Start()
     if (m_pickedCard == SettledCard)
         SetUpQuestion();
 
+    // The game begins at its first Start, so a count set while question 1 waits on the
+    // board still counts for it; from here on a change waits for the next game.
+    if (m_questionNo == 1)
+        m_gameQuestionCount = questionCount();
     m_board.setQuestionNumber(m_questionNo);
     m_board.setFaultCount(m_faultCount);
     m_board.setMessage(StartMessage);
@@ -243,7 +247,7 @@ void Game::JudgeAnswer()
         ++m_questionNo;
         m_picksOpen = false;
         m_questionStarted = false;
-        if (m_questionNo > questionCount())
+        if (m_questionNo > gameQuestionCount())
             ComputeResult();
         return;
     }
@@ -289,9 +293,14 @@ int Game::questionCount() const
     return std::clamp<int>(m_settings.questionCount, 1, MaxQuestions);
 }
 
+int Game::gameQuestionCount() const
+{
+    return m_gameQuestionCount > 0 ? m_gameQuestionCount : questionCount();
+}
+
 void Game::ComputeResult()
 {
-    const int count = questionCount();
+    const int count = gameQuestionCount();
     float total = 0.0f;
     for (int k = 1; k <= count; ++k)
         total += m_questionTimes[k];

@@ -74,6 +74,7 @@ public:
 private:
     void armNewGameOnClearBoard();
     int questionCount() const;
+    int gameQuestionCount() const;
     void revealFrom(quint64 revealId, int step, qint64 previousDueMs);
     void revealStep(quint64 revealId, int step, qint64 dueMs);
     void showReveal(int step);
@@ -105,6 +106,9 @@ private:
     std::array<qint64, 102> m_startMonotonicMs{}; // durations come from the monotonic clock
     float m_averageTime = 0.0f;
     qint16 m_resultRegistered = 0;
+    // The question count of the game being played, fixed at its first Start: a count
+    // changed mid-game would end it early or late with a wrong average.
+    int m_gameQuestionCount = 0;
     quint64 m_revealId = 0; // a reveal that was ended never resumes under a newer question
     bool m_revealRunning = false;
     bool m_stopping = false;  // closing the board calls stopGame() again

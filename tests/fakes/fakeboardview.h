@@ -18,6 +18,8 @@ public:
     {
         upperVerse = text;
         ++upperVerseWrites;
+        if (onUpperVerse)
+            onUpperVerse(text);
     }
 
     void showPoet(const QString &caption, const QColor &colour) override
@@ -65,4 +67,6 @@ public:
 
     // Runs inside closeBoard, as the board's own close handling would.
     std::function<void()> onClose;
+    // Runs at every write of the upper verse, for a test that wants to know when it came.
+    std::function<void(const QString &)> onUpperVerse;
 };

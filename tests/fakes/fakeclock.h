@@ -41,7 +41,8 @@ public:
     }
 
     // Moves both readings forward by `ms` (the time of day wraps at midnight) and runs
-    // every step that falls due on the way, each with the clock reading its due time.
+    // every step that falls due on the way, each with the clock reading its due time
+    // plus the lateness in force.
     void advance(qint64 ms)
     {
         const qint64 target = m_monotonicMs + ms;
@@ -50,15 +51,19 @@ public:
                                          [](const Pending &a, const Pending &b) {
                                              return a.due != b.due ? a.due < b.due : a.order < b.order;
                                          });
-            if (next == m_pending.end() || next->due > target)
+            if (next == m_pending.end() || next->due + m_lateMs > target)
                 break;
             Pending due = std::move(*next);
             m_pending.erase(next);
-            m_monotonicMs = std::max(due.due, m_monotonicMs);
+            m_monotonicMs = std::max(due.due + m_lateMs, m_monotonicMs);
             due.step();
         }
         m_monotonicMs = target;
     }
+
+    // From now on every step runs `ms` after its due time, as on a busy machine; a step
+    // scheduled from the clock reading instead of from its due time drifts by that much.
+    void setLateness(qint64 ms) { m_lateMs = ms; }
 
     int pendingCount() const { return int(m_pending.size()); }
 
@@ -74,5 +79,6 @@ private:
     double m_secondsAtBase = 36000.0; // 10:00, far from midnight unless a test says otherwise
     qint64 m_monotonicAtBase = 1000000;
     quint64 m_nextOrder = 0;
+    qint64 m_lateMs = 0;
     std::vector<Pending> m_pending;
 };
