@@ -1,7 +1,7 @@
 // Arbitrary bytes as a high-score file: reading must neither crash nor read past its input
 // and must give cells of their fixed widths. The same bytes, after a few that make up a
-// result, go through the ranking: the table keeps its shape, loses no entry but the one a
-// better result pushes out, and comes out sorted by false touches.
+// result, go through the ranking: the table keeps its shape, loses no entry but the worst one
+// when a better result pushes it out, and comes out sorted by false touches.
 #include "records/highscorefile.h"
 
 #include <QtEndian>
@@ -58,10 +58,15 @@ void fuzzRanking(QByteArrayView input)
     QList<QByteArray> expected = old;
     if (outcome == RegisterOutcome::Entered) {
         check(!registered);
-        if (old.size() < MaxRecords)
+        if (old.size() < MaxRecords) {
             expected.append(encodeRecord(entry));
-        else
+        } else {
+            // A full table gives up its worst entry, wherever it stood.
+            QByteArray ranked = before;
+            sortTable(ranked);
+            expected = recordsOf(ranked);
             expected[MaxRecords - 1] = encodeRecord(entry);
+        }
         check(table.size() == expected.size() * RecordSize);
     } else {
         check(table.size() == before.size());

@@ -54,7 +54,9 @@ struct RawRecord
     qint16 faultCount;
 };
 
-void sortTableBytes(QByteArray &table)
+} // namespace
+
+void sortTable(QByteArray &table)
 {
     const qsizetype n = std::min(table.size() / RecordSize, MaxRecords);
     QList<RawRecord> records;
@@ -67,6 +69,8 @@ void sortTableBytes(QByteArray &table)
     for (qsizetype k = 0; k < n; ++k)
         table.replace(k * RecordSize, RecordSize, records[k].bytes);
 }
+
+namespace {
 
 enum class TableState { Missing, Read, Unusable };
 
@@ -236,11 +240,14 @@ RegisterOutcome rankIntoTable(QByteArray &table, const HighScoreRecord &recordBu
         table += encodeRecord(recordBuffer);
         outcome = RegisterOutcome::Entered;
     } else {
+        // Another program may have left the table out of order; the result has to beat the
+        // worst entry, not whichever one happens to stand tenth.
+        sortTable(table);
         const char *tenth = table.constData() + (MaxRecords - 1) * RecordSize;
         const qint16 tenthFaults = faultsAt(tenth);
         const float tenthTime = timeAt(tenth);
         if (recordBuffer.faultCount < tenthFaults
-            || (recordBuffer.faultCount == tenthFaults && recordBuffer.averageTime < tenthTime)) {
+            || (recordBuffer.faultCount == tenthFaults && timeRanksBefore(recordBuffer.averageTime, tenthTime))) {
             table.replace((MaxRecords - 1) * RecordSize, RecordSize, encodeRecord(recordBuffer));
             outcome = RegisterOutcome::Entered;
         } else {
@@ -249,7 +256,7 @@ RegisterOutcome rankIntoTable(QByteArray &table, const HighScoreRecord &recordBu
         }
     }
     // The passes run whatever happened above, so a table put out of order elsewhere is mended.
-    sortTableBytes(table);
+    sortTable(table);
     return outcome;
 }
 

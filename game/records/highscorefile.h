@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -67,6 +68,14 @@ QString dateText(const QDateTime &now);
 // damaged entry still fits its cell.
 QString formatTime(float seconds);
 
+// True when time `a` ranks before time `b`. A time that is not a number, which only a damaged
+// file holds, ranks after every real time: a plain `<` would leave it wherever it stands, and in
+// the tenth place no result of its false-touch count could ever replace it.
+inline bool timeRanksBefore(float a, float b)
+{
+    return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
 // Puts `table` in order, best first, with the two selection passes of the format (first by
 // false touches, then by average time among equal false touches). Entries equal in both keys
 // end up in whatever order the exchanges leave, and readers of the file see that order, so
@@ -90,8 +99,7 @@ void sortRecords(QList<Entry> &table)
         qsizetype m = i;
         float best = table[i].averageTime;
         for (qsizetype j = i + 1; j < n; ++j) {
-            // A NaN never compares smaller, so it is never picked and the pass still ends.
-            if (table[j].faultCount == table[i].faultCount && table[j].averageTime < best) {
+            if (table[j].faultCount == table[i].faultCount && timeRanksBefore(table[j].averageTime, best)) {
                 best = table[j].averageTime;
                 m = j;
             }
@@ -99,6 +107,9 @@ void sortRecords(QList<Entry> &table)
         std::swap(table[i], table[m]);
     }
 }
+
+// The whole records among the first MaxRecords of `table`, put in order byte for byte.
+void sortTable(QByteArray &table);
 
 // The ranking step of RegisterRecord on the file's first bytes (at most TableSize, or the
 // whole file when it is shorter): enters `recordBuffer` when it qualifies and puts the

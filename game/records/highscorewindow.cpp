@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,67 @@ struct ColumnDesign
 
 const QColor PaleGreen(192, 255, 192);
 const QColor Purple(192, 0, 192);
+
+// A name cell shows the stored name with its padding, centred, so a short name sits left of
+// the middle. Eighteen characters padded with spaces are often wider than the cell, and a
+// plain centred label would cut the name at both ends; here the trailing spaces give way
+// first, and only a name that is too wide even without them (a damaged entry in a fallback
+// font) is drawn narrower. Fitting at paint time keeps it right on every screen scale and on
+// paper.
+class NameCell : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRectF box = contentsRect();
+        const QFontMetricsF metrics(font(), this);
+        QString shown = text();
+        while (shown.endsWith(QLatin1Char(' ')) && metrics.horizontalAdvance(shown) > box.width())
+            shown.chop(1);
+        if (shown.isEmpty())
+            return;
+
+        // Glyphs may reach past their advance; the ink has to stay inside the cell as well.
+        const qreal advance = metrics.horizontalAdvance(shown);
+        const QRectF ink = metrics.boundingRect(shown);
+        const qreal from = std::min<qreal>(0, ink.left());
+        const qreal to = std::max(advance, ink.right());
+        qreal squeeze = 1;
+        qreal x = box.left() + (box.width() - advance) / 2;
+        if (to - from > box.width()) {
+            squeeze = box.width() / (to - from);
+            x = box.left() - from * squeeze;
+        } else {
+            x = std::clamp(x, box.left() - from, box.right() - to);
+        }
+        painter.setFont(font());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.translate(x, 0);
+        painter.scale(squeeze, 1);
+        painter.drawText(QRectF(0, box.top(), to, box.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
+    }
+};
+
+// The name cells are built as the design's other cells are, only of their own kind.
+QLabel *addNameCell(QWidget *parent, const LabelDesign &design)
+{
+    auto *cell = new NameCell(design.text, parent);
+    cell->setObjectName(QLatin1String(design.name));
+    cell->setGeometry(Twips::rect(design.twips.x(), design.twips.y(), design.twips.width(), design.twips.height()));
+    cell->setFont(design.font);
+    cell->setAlignment(design.alignment);
+    cell->setMargin(0);
+    cell->setIndent(0);
+    cell->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setWidgetColours(cell, design.background, design.foreground);
+    return cell;
+}
 
 } // namespace
 
@@ -63,7 +127,7 @@ HighScoreWindow::HighScoreWindow(QWidget *parent)
                              heading ? c.headingText : rank ? QColor(0, 0, 192) : QColor(Qt::black),
                              heading ? c.headingAlignment : Qt::AlignCenter,
                              true};
-            m_cells[c.column][k] = addDesignLabel(this, cell);
+            m_cells[c.column][k] = c.column == 1 && !heading ? addNameCell(this, cell) : addDesignLabel(this, cell);
         }
     }
 

@@ -83,8 +83,11 @@ void RecordsController::ShowRecords()
 {
     HighScoreWindow *window = ensureWindow();
     const std::optional<QList<HighScoreRecord>> records = HighScoreFile::ShowRecords();
-    if (!records)
+    if (!records) {
+        // Without a word the empty rows would pass for an empty table.
+        tell(QStringLiteral("記録ファイルを読み込めません。記録を表示できませんでした。"));
         return;
+    }
     int row = 0;
     for (const HighScoreRecord &record : *records) {
         ++row;

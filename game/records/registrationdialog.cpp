@@ -1,19 +1,35 @@
 #include "registrationdialog.h"
 
+#include "platform/clock.h"
 #include "platform/designlabel.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
-RegistrationDialog::RegistrationDialog(const QString &averageText, int faultCount, QWidget *parent)
+namespace {
+
+// A physical key where the platform tells which one, so a release still matches its press when
+// a modifier has changed the key's symbol in between.
+quint32 keyIdentity(const QKeyEvent *event)
+{
+    return event->nativeScanCode() != 0 ? event->nativeScanCode() | 0x80000000u : static_cast<quint32>(event->key());
+}
+
+} // namespace
+
+RegistrationDialog::RegistrationDialog(const QString &averageText, int faultCount, QWidget *parent,
+                                       const Clock *clock)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_ownClock(clock ? nullptr : std::make_unique<SystemClock>())
+    , m_clock(clock ? clock : m_ownClock.get())
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("記録ボックス"));
@@ -51,14 +67,19 @@ RegistrationDialog::RegistrationDialog(const QString &averageText, int faultCoun
     m_register->setObjectName(QStringLiteral("Command1"));
     m_register->setGeometry(Twips::rect(120, 1920, 975, 375));
     m_register->setFont(buttonFont);
-    setWidgetColours(m_register, QColor(192, 192, 192));
-    m_register->setAutoDefault(false);
+    // Every style draws a button's face with its own shading of the palette; only a style
+    // sheet gives the face the designed grey. The rest keeps to the shape the other buttons have.
+    m_register->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(192, 192, 192); border: 1px solid rgb(118, 118, 118);"
+        " border-radius: 2px; }"
+        "QPushButton:pressed { background-color: rgb(160, 160, 160); }"
+        "QPushButton:default, QPushButton:focus { border-color: palette(highlight); }"));
+    m_register->setDefault(true);
 
     m_decline = new QPushButton(QStringLiteral("記録しない"), this);
     m_decline->setObjectName(QStringLiteral("Command2"));
     m_decline->setGeometry(Twips::rect(2040, 1920, 975, 375));
     m_decline->setFont(buttonFont);
-    m_decline->setAutoDefault(false);
 
     setTabOrder(m_name, m_register);
     setTabOrder(m_register, m_decline);
@@ -75,6 +96,52 @@ RegistrationDialog::RegistrationDialog(const QString &averageText, int faultCoun
 
     connect(m_register, &QPushButton::clicked, this, [this] { finish(Choice::Register); });
     connect(m_decline, &QPushButton::clicked, this, [this] { finish(Choice::Decline); });
+
+    m_lastKeyMs = m_clock->monotonicMs();
+    for (QObject *target : {static_cast<QObject *>(this), static_cast<QObject *>(m_name),
+                            static_cast<QObject *>(m_register), static_cast<QObject *>(m_decline)})
+        target->installEventFilter(this);
+}
+
+RegistrationDialog::~RegistrationDialog() = default;
+
+void RegistrationDialog::reject()
+{
+    if (m_choice == Choice::None)
+        finish(Choice::Decline);
+}
+
+bool RegistrationDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        return isLeftoverKey(static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+// The dialog opens from the key that settles the last question, often while the player's
+// fingers are still on the digit keys: a held key repeats, and keys struck in the same burst
+// follow it. None of that is a name. Keys count once the keyboard has rested for a moment
+// after the dialog opened; after that, the repeats and the release of a key that went down
+// before are still not typing.
+bool RegistrationDialog::isLeftoverKey(const QKeyEvent *event)
+{
+    const qint64 now = m_clock->monotonicMs();
+    if (!m_keyboardSettled) {
+        if (now - m_lastKeyMs < KeyboardSettleMs) {
+            m_lastKeyMs = now;
+            return true;
+        }
+        m_keyboardSettled = true;
+    }
+    const quint32 key = keyIdentity(event);
+    if (event->type() == QEvent::KeyPress) {
+        if (!event->isAutoRepeat())
+            m_keysPressedHere.insert(key);
+        return !m_keysPressedHere.contains(key);
+    }
+    if (event->isAutoRepeat())
+        return !m_keysPressedHere.contains(key);
+    return !m_keysPressedHere.remove(key);
 }
 
 void RegistrationDialog::finish(Choice choice)
