@@ -8,14 +8,24 @@
 #include "shell/shellcommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -76,9 +86,14 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 
+public slots:
+    void recordOpenedUrl(const QUrl &url) { m_opened << url; }
+
 private slots:
     void initTestCase()
     {
+        // The file dialog keeps its state in the user's settings.
+        QStandardPaths::setTestModeEnabled(true);
         installFontSubstitutions();
     }
 
@@ -91,10 +106,14 @@ private slots:
             m_asked << request;
             return m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
         });
+        // A web address handed to the desktop would start its browser.
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "recordOpenedUrl");
     }
 
     void cleanup()
     {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        m_opened.clear();
         MessageBox::setResponder({});
         ShellCommands::closeHelp();
         destroyClosedWindows();
@@ -389,6 +408,89 @@ private slots:
         QVERIFY(m_asked.isEmpty());
     }
 
+    void helpReadsOnlyRegularFilesOfItsOwnFolder_data()
+    {
+        QTest::addColumn<QString>("how"); // how the page names it: "picture", "style sheet" or "link"
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("shown");
+
+        const QString climb = QStringLiteral("../../../../../../../../../../etc/passwd");
+        QTest::newRow("/dev/zero as a picture") << "picture" << "file:///dev/zero" << false;
+        QTest::newRow("/dev/zero as a style sheet") << "style sheet" << "file:///dev/zero" << false;
+        QTest::newRow("a FIFO in the folder as a picture") << "picture" << "fifo.png" << false;
+        QTest::newRow("a FIFO in the folder as a style sheet") << "style sheet" << "fifo.css" << false;
+        QTest::newRow("/etc/passwd by its path") << "style sheet" << "/etc/passwd" << false;
+        QTest::newRow("/etc/passwd by climbing out of the folder") << "style sheet" << climb << false;
+        QTest::newRow("a link in the folder to a file outside it") << "style sheet" << "outside.css" << false;
+        QTest::newRow("a web address") << "picture" << "http://127.0.0.1:9/a.png" << false;
+        QTest::newRow("a picture over the size limit") << "picture" << "huge.bmp" << false;
+        QTest::newRow("a picture in the folder") << "picture" << "good.png" << true;
+        QTest::newRow("a style sheet in the folder") << "style sheet" << "style.css" << true;
+        QTest::newRow("clicked: /etc/passwd by its path") << "link" << "file:///etc/passwd" << false;
+        QTest::newRow("clicked: /etc/passwd by climbing out") << "link" << climb << false;
+        QTest::newRow("clicked: a link in the folder to a file outside it") << "link" << "outside.css" << false;
+        QTest::newRow("clicked: a web address") << "link" << "http://127.0.0.1:9/" << false;
+        QTest::newRow("clicked: a page in the folder") << "link" << "next.html" << true;
+    }
+
+    void helpReadsOnlyRegularFilesOfItsOwnFolder()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(bool, shown);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(QStringLiteral("good.png")));
+        writeFile(QStringLiteral("style.css"), "p { color: red }");
+        writeFile(QStringLiteral("next.html"), "<html><body><p>次のページ</p></body></html>");
+        QVERIFY(::mkfifo("fifo.png", 0600) == 0);
+        QVERIFY(::mkfifo("fifo.css", 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), QStringLiteral("outside.css")));
+        // A good picture with 64 MiB after it, which a decoder would skip; sparse, so no disk is used.
+        QVERIFY(picture.save(QStringLiteral("huge.bmp")));
+        QVERIFY(QFile::resize(QStringLiteral("huge.bmp"), qint64(64) << 20));
+        QString head;
+        QString body = QStringLiteral("<p>手製のヘルプ</p>");
+        if (how == QLatin1String("picture"))
+            body += QStringLiteral("<img src=\"%1\">").arg(target);
+        else if (how == QLatin1String("style sheet"))
+            head = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(target);
+        else
+            body += QStringLiteral("<p><a href=\"%1\">先へ</a></p>").arg(target);
+        writeFile(HelpFileName, QStringLiteral("<html><head><title>手製</title>%1</head><body>%2</body></html>")
+                                    .arg(head, body)
+                                    .toUtf8());
+
+        WinHelp(HelpFileName, HelpCommand::Contents);
+        HelpViewer *window = helpWindowFor(HelpFileName);
+        QVERIFY(window);
+        QTextBrowser *browser = window->browser();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->grab(); // lays the page out, which is when its pictures are read
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("手製のヘルプ")));
+
+        if (how == QLatin1String("link")) {
+            const QTextCursor link = browser->document()->find(QStringLiteral("先へ"));
+            QVERIFY(!link.isNull());
+            QTextCursor inside(browser->document());
+            inside.setPosition(link.selectionStart() + 1);
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(inside).center());
+            QVERIFY(browser->source() != QUrl::fromLocalFile(m_dir->filePath(HelpFileName)));
+            QCOMPARE(browser->toPlainText().contains(QStringLiteral("次のページ")), shown);
+            QCOMPARE(browser->toPlainText().contains(QStringLiteral("このページは表示できません。")), !shown);
+            QVERIFY2(m_opened.isEmpty(), "nothing goes to the desktop's browser");
+        } else {
+            const auto type = how == QLatin1String("picture") ? QTextDocument::ImageResource
+                                                              : QTextDocument::StyleSheetResource;
+            const QVariant found = browser->document()->resource(type, QUrl(target));
+            const QImage image = found.userType() == QMetaType::QPixmap ? found.value<QPixmap>().toImage()
+                                                                         : found.value<QImage>();
+            const bool loaded = type == QTextDocument::ImageResource ? image.pixelColor(0, 0) == QColor(Qt::red)
+                                                                      : !found.toByteArray().isEmpty();
+            QCOMPARE(loaded, shown);
+        }
+    }
+
     void helpOnHelpShowsTheViewersInstructionsInAnotherWindow()
     {
         WinHelp(HelpFileName, HelpCommand::Contents);
@@ -566,7 +668,7 @@ private slots:
         QVERIFY(filters[1].startsWith(QStringLiteral("\"JPG Files (*.JPG;*.JPEG)\"")));
         QVERIFY(filters[2].startsWith(QStringLiteral("\"BMP Files (*.BMP)\"")));
         QVERIFY(filters[3].startsWith(QStringLiteral("\"All Files (*.*)\"")));
-        QCOMPARE(dialog->selectedNameFilter(), filters[0]);
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("\"GIF Files (,*.GIF)\"")); // by its description alone
 
         // What each file type lists, as the dialog itself reads its patterns.
         auto *model = dialog->findChild<QFileSystemModel *>();
@@ -590,10 +692,41 @@ private slots:
         QCOMPARE(listed(3), (QStringList{"A3.JPG", "README", "U1.GIF", "U5.BMP", "a4.jpeg", "notes.txt", "u2.gif"}));
     }
 
+    void dataFileDialogOpensMidScreenNamingEachTypeByItsDescription()
+    {
+        // The main window is a strip along the top of the screen.
+        QWidget main;
+        main.setGeometry(0, 0, 640, 60);
+        main.show();
+        QPoint at;
+        QPoint centred;
+        QStringList types;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            at = dialog->pos();
+            centred = QGuiApplication::primaryScreen()->availableGeometry().center() - dialog->rect().center();
+            if (const auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+                for (int i = 0; i < combo->count(); ++i)
+                    types << combo->itemText(i);
+            }
+            dialog->reject();
+        });
+        answer.start(10);
+
+        QCOMPARE(ShellCommands::chooseDataFile(&main), QString());
+        QCOMPARE(at, centred);
+        QCOMPARE(types, (QStringList{"\"GIF Files (,*.GIF)\"", "\"JPG Files (*.JPG;*.JPEG)\"", "\"BMP Files (*.BMP)\"",
+                                     "\"All Files (*.*)\""}));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<MessageBox::Request> m_asked;
     QList<QMessageBox::StandardButton> m_answers;
+    QList<QUrl> m_opened;
 };
 
 QTEST_MAIN(TestCommands)

@@ -414,6 +414,9 @@ private slots:
         window.action(QStringLiteral("mnutoc"))->trigger();
         QPointer<ToolbarCustomizer> dialog = window.toolbarCustomizer();
         QVERIFY(dialog && dialog->isVisible());
+        // Mid-screen, not in the corner over the main strip, even with no window manager.
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QCOMPARE(dialog->pos(), screenCentre - dialog->rect().center());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("ツールバーのカスタマイズ"));
         QVERIFY(dialog->isModal());
         QStringList labels;

@@ -22,8 +22,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -422,6 +425,39 @@ private slots:
         QVERIFY(rig.viewers.poemWindow() && rig.viewers.poemWindow()->isVisible());
     }
 
+    void windowsOpenBesideTheBoardEvenAfterAMissingPicture()
+    {
+        Rig rig;
+        rig.settle(20);
+        rig.board.showBoard();
+        const QRect board = rig.board.window()->frameGeometry();
+        const QPoint besideBoard(board.right() + 1, board.top());
+
+        // Neither picture is there yet: both windows are made and stay hidden.
+        rig.viewers.openPoemPicture();
+        rig.viewers.openPoetPicture();
+        QCOMPARE(m_messages.size(), 2);
+
+        // The hidden poem window takes no room from the poet's.
+        writePicture(QStringLiteral("A20.BMP"), {40, 30});
+        rig.viewers.openPoetPicture();
+        QVERIFY(rig.viewers.poetWindow()->isVisible());
+        QCOMPARE(rig.viewers.poetWindow()->pos(), besideBoard);
+        writePicture(QStringLiteral("U20.BMP"), {60, 30});
+        rig.viewers.openPoemPicture();
+        QVERIFY(rig.viewers.poemWindow()->isVisible());
+        QCOMPARE(rig.viewers.poemWindow()->pos(), besideBoard);
+
+        // Opened afresh, the poet goes beside the poem.
+        rig.viewers.closeAll();
+        flushDeletes();
+        rig.viewers.openPoemPicture();
+        rig.viewers.openPoetPicture();
+        QCOMPARE(rig.viewers.poemWindow()->pos(), besideBoard);
+        QCOMPARE(rig.viewers.poetWindow()->pos(),
+                 QPoint(rig.viewers.poemWindow()->frameGeometry().right() + 1, board.top()));
+    }
+
     void picturesCloseWithTheBoard()
     {
         Rig rig;
@@ -513,9 +549,42 @@ private slots:
             QCOMPARE(lines.size(), PoemListWindow::MaxBytes / unit.size());
             QVERIFY(std::all_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l == line; }));
         } else {
-            QCOMPARE(lines.size(), 1);
-            QCOMPARE(lines[0].size(), 1 + (PoemListWindow::MaxBytes - 1) / 2);
+            QCOMPARE(lines.join(QString()), u'x' + QString((PoemListWindow::MaxBytes - 1) / 2, u'あ'));
         }
+    }
+
+    void longLinesReachTheTextBoxInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown"); // empty: only the length of the lines is checked
+
+        const qsizetype piece = PoemListWindow::MaxLineLength;
+        const QByteArray longLine(2 * piece + 5, 'a');
+        QTest::newRow("one long line among short ones")
+            << "short\r\n" + longLine + "\r\nshort\r\n"
+            << "short\n" + QString(piece, u'a') + u'\n' + QString(piece, u'a') + "\naaaaa\nshort\n";
+        QTest::newRow("a line of exactly the limit stays whole")
+            << QByteArray(piece, 'b') << QString(piece, u'b') + u'\n';
+        // Random bytes decode to characters of many scripts, with few line ends among them.
+        QByteArray noise(PoemListWindow::MaxBytes, '\0');
+        QRandomGenerator random(2024);
+        for (char &byte : noise)
+            byte = char(random.bounded(256));
+        QTest::newRow("random bytes up to the cap") << noise << QString();
+    }
+
+    void longLinesReachTheTextBoxInPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        writeBytes(PoemListWindow::FileName, bytes);
+        PoemList list;
+        list.open();
+        const QTextDocument *document = list.window()->textBox()->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.length() - 1 <= PoemListWindow::MaxLineLength, qPrintable(QString::number(block.length())));
+        if (!shown.isEmpty())
+            QCOMPARE(list.window()->textBox()->toPlainText(), shown);
     }
 
     void poemListOpensOnceAndReadsAgainAfterClosing()

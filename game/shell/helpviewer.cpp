@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QStringDecoder>
@@ -17,11 +18,72 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Help pages are a few kilobytes; anything far larger is not a help text, and reading it
-// would stall the program.
+// would stall the program. Pictures get more room: a screenshot saved as a bitmap is large.
 constexpr qint64 HelpPageLimit = 4 * 1024 * 1024;
+constexpr qint64 HelpPictureLimit = 16 * 1024 * 1024;
+
+// The bytes of `path` when it is a regular file of at most `limit` bytes. The kind of file is
+// asked of the open descriptor, so a name swapped after a check cannot slip past it, and the
+// open itself does not wait: a FIFO answers at once instead of blocking for a writer, and a
+// device such as /dev/zero, which never ends, is never read.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
+{
+    if (path.startsWith(QLatin1Char(':'))) { // inside the program
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+            return std::nullopt;
+        return file.readAll();
+    }
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
+        bytes.emplace();
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got < 0)
+                    bytes.reset();
+                break;
+            }
+            bytes->append(buffer, got);
+            if (bytes->size() > limit) { // it grew while being read
+                bytes.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The real folder of a file, links resolved, ending in a separator; empty when it is missing.
+QString realFolderOf(const QString &file)
+{
+    const QString real = QFileInfo(file).canonicalFilePath();
+    if (real.isEmpty())
+        return {};
+    QString folder = QFileInfo(real).path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
 
 std::optional<QString> decodeHelpText(const QByteArray &bytes)
 {
@@ -54,31 +116,74 @@ QString plainTextAsHtml(QString text)
         + QStringLiteral("</p></body></html>");
 }
 
-// Reads every page through the same rules, so a page reached by a link is decoded like the
-// first one, whatever its code page.
+std::optional<QString> helpPageFrom(const QByteArray &bytes)
+{
+    std::optional<QString> text = decodeHelpText(bytes);
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    if (text->trimmed().startsWith(QLatin1Char('<')))
+        return text;
+    return plainTextAsHtml(*text);
+}
+
+} // namespace
+
+// Everything a window shows, the pages the player's links lead to as much as the pictures and
+// style sheets a page names, comes through here. A help file is written by anyone, so it
+// reaches only what ships inside the program and the regular files of its own folder: not
+// the player's other files, not devices, not the network. What it may not reach is not shown.
 class HelpBrowser : public QTextBrowser
 {
 public:
     using QTextBrowser::QTextBrowser;
 
+    // The page the window was opened on; its real folder is the one the window may read.
+    void setHome(const QUrl &home) { m_folder = home.isLocalFile() ? realFolderOf(home.toLocalFile()) : QString(); }
+
     QVariant loadResource(int type, const QUrl &name) override
     {
+        const QUrl url = name.isRelative() ? source().resolved(name) : name;
+        const QString path = permittedPath(url);
+        const std::optional<QByteArray> bytes = path.isEmpty()
+            ? std::nullopt
+            : readRegularFile(path, type == QTextDocument::ImageResource ? HelpPictureLimit : HelpPageLimit);
+        // Never a null answer, nor bytes that make no picture: Qt would then open the name
+        // itself, past every rule here.
+        if (type == QTextDocument::ImageResource) {
+            QImage picture = bytes ? QImage::fromData(*bytes) : QImage();
+            if (picture.isNull()) {
+                picture = QImage(1, 1, QImage::Format_ARGB32);
+                picture.fill(Qt::transparent);
+            }
+            return picture;
+        }
         if (type != QTextDocument::HtmlResource)
-            return QTextBrowser::loadResource(type, name);
-        QString path;
-        if (name.isLocalFile())
-            path = name.toLocalFile();
-        else if (name.scheme() == QLatin1String("qrc"))
-            path = QLatin1Char(':') + name.path();
-        else
-            return QTextBrowser::loadResource(type, name);
-        if (const std::optional<QString> page = readHelpPage(path))
+            return bytes.value_or(QByteArray());
+        // Every page is decoded by the same rules, so one reached by a link reads like the
+        // first, whatever its code page.
+        if (const std::optional<QString> page = bytes ? helpPageFrom(*bytes) : std::nullopt)
             return *page;
         return QStringLiteral("<html><head><title>ページがありません</title></head><body>"
                               "<p>このページは表示できません。</p><p>%1</p></body></html>")
-            .arg(QFileInfo(path).fileName().toHtmlEscaped());
+            .arg(url.fileName().toHtmlEscaped());
     }
+
+private:
+    // The file `url` names when this window may read it, links resolved; otherwise empty.
+    QString permittedPath(const QUrl &url) const
+    {
+        if (url.scheme() == QLatin1String("qrc"))
+            return QLatin1Char(':') + url.path();
+        if (!url.isLocalFile() || m_folder.isEmpty())
+            return {};
+        const QString real = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        return real.startsWith(m_folder) ? real : QString();
+    }
+
+    QString m_folder;
 };
+
+namespace {
 
 QHash<QString, QPointer<HelpViewer>> &openWindows()
 {
@@ -127,29 +232,16 @@ void openHelpWindow(const QString &file, const QString &baseTitle, const QUrl &p
 
 std::optional<QString> readHelpPage(const QString &path)
 {
-    const QFileInfo info(path);
-    // Only a regular file: a FIFO of that name would block, a device never end.
-    if (!info.isFile() || info.size() > HelpPageLimit)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(HelpPageLimit + 1);
-    if (bytes.size() > HelpPageLimit)
-        return std::nullopt;
-    std::optional<QString> text = decodeHelpText(bytes);
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    if (text->trimmed().startsWith(QLatin1Char('<')))
-        return text;
-    return plainTextAsHtml(*text);
+    const std::optional<QByteArray> bytes = readRegularFile(path, HelpPageLimit);
+    return bytes ? helpPageFrom(*bytes) : std::nullopt;
 }
 
 QUrl contentsPageFor(const QString &file)
 {
     const QString path = resolveFileNameCase(file);
+    // By its real name, so that the pages and pictures it names are looked for where it is.
     if (readHelpPage(path))
-        return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        return QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath());
     return ShippedContentsPage;
 }
 
@@ -185,7 +277,8 @@ HelpViewer::HelpViewer(const QString &baseTitle, QWidget *parent)
 
     m_browser = new HelpBrowser(this);
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
-    m_browser->setOpenExternalLinks(true);
+    // A link elsewhere, web addresses included, leads to the page that says it cannot be shown.
+    m_browser->setOpenExternalLinks(false);
     m_browser->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 11));
 
     auto *toolBar = new QToolBar(this);
@@ -221,9 +314,15 @@ HelpViewer::HelpViewer(const QString &baseTitle, QWidget *parent)
     resize(680, 640);
 }
 
+QTextBrowser *HelpViewer::browser() const
+{
+    return m_browser;
+}
+
 void HelpViewer::showHome(const QUrl &page)
 {
     m_home = page;
+    m_browser->setHome(page);
     if (m_browser->source() == page)
         m_browser->reload(); // the file may have changed since it was shown
     else

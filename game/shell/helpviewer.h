@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class HelpBrowser;
 class QAction;
 class QTextBrowser;
 
@@ -46,6 +47,8 @@ QUrl contentsPageFor(const QString &file);
 std::optional<QString> readHelpPage(const QString &path);
 
 // A help window: the pages, with a toolbar to go back, forward, to the first page and to close.
+// It reads only the help inside the program and the regular files of limited size in the real
+// folder of its first page; whatever else a page names or links to is not shown.
 class HelpViewer : public QWidget
 {
     Q_OBJECT
@@ -56,7 +59,7 @@ public:
     // Makes `page` the first page of this window and shows it.
     void showHome(const QUrl &page);
 
-    QTextBrowser *browser() const { return m_browser; }
+    QTextBrowser *browser() const;
     QUrl homePage() const { return m_home; }
 
 private:
@@ -64,5 +67,5 @@ private:
 
     QString m_baseTitle;
     QUrl m_home;
-    QTextBrowser *m_browser = nullptr;
+    HelpBrowser *m_browser = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "helpviewer.h"
 #include "platform/messagebox.h"
+#include "platform/placement.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -63,10 +64,15 @@ QStringList dataFileFilters()
 std::unique_ptr<QFileDialog> buildDataFileDialog(QWidget *parent)
 {
     auto dialog = std::make_unique<QFileDialog>(parent, dataFileDialogTitle());
+    // The desktop's own dialog would go where it likes and print each file type's patterns
+    // after its description; Qt's can be placed and shows the descriptions alone.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(dataFileFilters());
     dialog->selectNameFilter(dataFileFilters().constFirst());
+    centreOnScreen(dialog.get());
     return dialog;
 }
 

@@ -29,8 +29,9 @@ bool confirmExit(QWidget *parent = nullptr);
 // player cancelled.
 using FileChooser = std::function<QString(QWidget *parent)>;
 
-// The data-file dialog with its title and its four file types, ready to show. Each dialog
-// is made afresh, so what another command did with its own dialog never changes this one.
+// The data-file dialog with its title and its four file types, placed mid-screen and ready
+// to show. Each dialog is made afresh, so what another command did with its own dialog never
+// changes this one.
 std::unique_ptr<QFileDialog> buildDataFileDialog(QWidget *parent = nullptr);
 QString dataFileDialogTitle();
 QStringList dataFileFilters();

@@ -1,5 +1,7 @@
 #include "toolbarcustomizer.h"
 
+#include "platform/placement.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -82,6 +84,9 @@ ToolbarCustomizer::ToolbarCustomizer(const QList<ToolbarEntry> &entries, const Q
 
     fillLists();
     updateButtons();
+    // Over the main window, which is a strip along the top of the screen, it would sit
+    // in the corner and cover the menus.
+    centreOnScreen(this);
 }
 
 QListWidgetItem *ToolbarCustomizer::itemForKey(QListWidget *list, const QString &key)

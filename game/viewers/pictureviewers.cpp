@@ -141,8 +141,7 @@ void PictureViewers::open(PictureWindow::Kind kind)
     BusyPointer busy;
 
     QPointer<PictureWindow> &slot = poem ? m_poem : m_poet;
-    const bool created = !slot;
-    if (created)
+    if (!slot)
         slot = new PictureWindow(kind);
     PictureWindow &window = *slot;
     const int openWidth = window.outerWidth();
@@ -180,9 +179,10 @@ void PictureViewers::open(PictureWindow::Kind kind)
         window.setOuterHeight(int(std::lround(double(box.height()) * width / box.width())));
         if (isBoardInNormalState())
             window.setOuterHeight(window.imageBox()->height() + HeightAllowancePx);
-    }
-    if (created)
+    } else {
+        // Also a window that an earlier open made and, finding no picture, never showed.
         placeBesideBoard(window, kind);
+    }
     window.show();
     busy.release();
 }
@@ -197,7 +197,7 @@ void PictureViewers::placeBesideBoard(PictureWindow &window, PictureWindow::Kind
     const QRect available = screen->availableGeometry();
     const QWidget *board = m_board.window();
     QPoint at = board ? board->frameGeometry().topRight() + QPoint(1, 0) : available.topLeft();
-    if (kind == PictureWindow::Kind::Poet && m_poem)
+    if (kind == PictureWindow::Kind::Poet && m_poem && m_poem->isVisible())
         at.rx() = m_poem->frameGeometry().right() + 1;
     at.setX(qBound(available.left(), at.x(), available.right() + 1 - window.frameGeometry().width()));
     at.setY(qBound(available.top(), at.y(), available.bottom() + 1 - window.frameGeometry().height()));

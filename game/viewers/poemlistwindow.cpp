@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // The longest prefix of `bytes` that ends between two Shift-JIS characters, so a cut never
@@ -60,8 +62,14 @@ QString PoemListWindow::readList(const QString &fileName)
         qsizetype end = start;
         while (end < content.size() && content.at(end) != u'\r' && content.at(end) != u'\n')
             ++end;
-        text += QStringView(content).mid(start, end - start);
-        text += u'\n';
+        qsizetype piece = start;
+        do {
+            // The code page has no character outside the BMP, so a piece never splits a pair.
+            const qsizetype pieceEnd = std::min(end, piece + MaxLineLength);
+            text += QStringView(content).mid(piece, pieceEnd - piece);
+            text += u'\n';
+            piece = pieceEnd;
+        } while (piece < end);
         if (end < content.size() && content.at(end) == u'\r' && end + 1 < content.size() && content.at(end + 1) == u'\n')
             ++end;
         start = end + 1;

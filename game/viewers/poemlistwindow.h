@@ -20,6 +20,11 @@ public:
     // is shown up to here: a wrong file (a disc image, a log) would take the text box
     // seconds to lay out, and a single line of a megabyte longer still.
     static constexpr qint64 MaxBytes = 256 * 1024;
+    // A line longer than this is shown in pieces of this length: the text box lays out a
+    // line whole before it can draw any of it, and a line of a few hundred thousand
+    // characters (a file that is no list, or one without line breaks) takes it seconds.
+    // Far wider than the box, so a list's own lines never meet it.
+    static constexpr qsizetype MaxLineLength = 1024;
     static inline const QString MissingText = QStringLiteral("ichirun.txtがありません。");
     static inline const QString CutNotice = QStringLiteral("（ファイルが大きすぎるため、途中までを表示しています。）");
 
@@ -29,7 +34,8 @@ public:
     QPushButton *closeButton() const { return m_close; }
 
     // What the text box shows for the file `fileName`: its lines, each followed by a line
-    // break; the missing-file text when it cannot be read.
+    // break and each longer one broken into pieces of MaxLineLength; the missing-file text
+    // when it cannot be read.
     static QString readList(const QString &fileName);
 
 protected:
