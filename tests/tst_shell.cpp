@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -217,6 +218,48 @@ private slots:
         // Ending skips the board's close handling: the question is left as it was.
         QVERIFY(program.game().questionStarted());
         QVERIFY(program.board().window() && program.board().window()->isVisible());
+    }
+
+    void endingInTheRunningProgramClosesNoWindowFirst_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("closed"); // the windows asked to close on the way out
+
+        QTest::newRow("終了 answered Yes") << QStringList{"menu"} << QString();
+        QTest::newRow("main window closed") << QStringList{"window"} << QStringLiteral("MDIForm1");
+        // A window that refuses to close must not keep the program alive without its main window.
+        QTest::newRow("終了 beside a window that refuses to close")
+            << QStringList{"menu", "--stubborn-window"} << QString();
+        QTest::newRow("main window closed beside a window that refuses to close")
+            << QStringList{"window", "--stubborn-window"} << QStringLiteral("MDIForm1");
+    }
+
+    void endingInTheRunningProgramClosesNoWindowFirst()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, closed);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(EXIT_PROBE_PATH), arguments);
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            QFAIL("the program did not end");
+        }
+        const QString report = QString::fromUtf8(program.readAllStandardOutput());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        // The board's own close handling, which would stop the question, never runs.
+        QCOMPARE(report, QStringLiteral("exec returned 0\n"
+                                        "programEnding emitted 1\n"
+                                        "windows asked to close: %1\n"
+                                        "question still started: yes\n"
+                                        "board still shown: yes\n")
+                             .arg(closed));
+        QCOMPARE(program.exitCode(), 0);
     }
 
     void scriptItemsCloseTheBoardAndTakeEffectAtTheNextGame()

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QTranslator>
 
 Program::Program(QObject *parent)
@@ -128,5 +129,10 @@ void Program::endProgram()
     // Every window goes with the process: no close handling of the board or of any other
     // window runs, and nothing is written on the way out.
     emit programEnding();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Not quit(): a GUI application's quit first closes every window, which would run the
+    // board's close handling, and a window that refused would keep the program alive.
+    // Outside a running loop there is nothing to end, and exit() would leave a flag behind
+    // that makes every later event loop of this thread return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
