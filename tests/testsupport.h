@@ -3,6 +3,7 @@
 // Small fixtures the test programs share.
 
 #include "poems/versetable.h"
+#include "unprivileged.h"
 
 #include <QByteArray>
 #include <QDir>

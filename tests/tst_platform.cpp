@@ -116,12 +116,13 @@ private slots:
 
     void fileExistsCallsAnUnreadableFileNeitherReadableNorMissing()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file, so no file is unreadable");
+        if (!Unprivileged::available())
+            QSKIP("root cannot become an unprivileged user here, and root reads every file");
         touch(QStringLiteral("LOCKED.DAT"));
         QVERIFY(QFile::setPermissions(QStringLiteral("LOCKED.DAT"), QFileDevice::WriteOwner));
-        const qint16 answer = FileExists(QStringLiteral("LOCKED.DAT"));
-        QVERIFY(answer != 0 && answer != -1);
+        const auto answer = Unprivileged::run(m_dir->path(), [] { return FileExists(QStringLiteral("LOCKED.DAT")); });
+        QVERIFY(answer);
+        QVERIFY2(*answer != 0 && *answer != -1, qPrintable(QString::number(*answer)));
     }
 
     void fileExistsDoesNotHangOnAFifo()

@@ -170,6 +170,18 @@ private slots:
         QTest::newRow("ten, fewer false touches: the tenth goes whatever the time")
             << true << Ten << shin << 9.0f << 0 << false << entered_
             << A + B + entered("Shin", 9.0f, 0) + C + D + E + F + G + H + I;
+        QTest::newRow("ten out of order: the worst entry gives way, wherever it stands")
+            << true << rec("Kyu", 1.0f, 9) + Nine << shin << 1.0f << 7 << false << entered_
+            << Nine + entered("Shin", 1.0f, 7);
+        QTest::newRow("ten out of order: the best entry standing tenth is kept")
+            << true << J + B + C + D + E + F + G + H + I + A << shin << 1.0f << 0 << false << entered_
+            << entered("Shin", 1.0f, 0) + A + B + C + D + E + F + G + H + I;
+        const QByteArray nan = rec("Nan", NaN, 3);
+        QTest::newRow("ten, a NaN time tenth gives way to as many false touches")
+            << true << Nine + nan << shin << 6.5f << 3 << false << entered_ << Nine + entered("Shin", 6.5f, 3);
+        QTest::newRow("a NaN time goes after the real times of its false-touch count")
+            << true << rec("Nan", NaN, 0) + A + C << shin << 0.1f << 0 << true << RegisterOutcome::AlreadyRegistered
+            << A + rec("Nan", NaN, 0) + C;
         QTest::newRow("second registration, ten")
             << true << Ten << shin << 0.1f << 0 << true << RegisterOutcome::AlreadyRegistered << Ten;
         QTest::newRow("second registration, fewer than ten: the fragment stays too")
@@ -350,8 +362,8 @@ private slots:
         QTest::newRow("of equal times the first found is taken")
             << QList<Keyed>{{"a", 3, 1}, {"b", 2, 1}, {"c", 2, 1}} << QStringLiteral("bca");
         QTest::newRow("a negative count comes first") << QList<Keyed>{{"a", 1, 0}, {"b", 9, -3}} << QStringLiteral("ba");
-        QTest::newRow("a NaN time stays where pass 1 left it")
-            << QList<Keyed>{{"a", NaN, 1}, {"b", 2, 1}, {"c", 1, 1}} << QStringLiteral("acb");
+        QTest::newRow("a NaN time goes after every real time of its count")
+            << QList<Keyed>{{"a", NaN, 1}, {"b", 2, 1}, {"c", 1, 1}, {"d", NaN, 1}, {"e", 0, 2}} << QStringLiteral("cbade");
         QTest::newRow("reversed ten")
             << QList<Keyed>{{"j", 9, 9}, {"i", 8, 8}, {"h", 7, 7}, {"g", 6, 6}, {"f", 5, 5},
                             {"e", 4, 4}, {"d", 3, 3}, {"c", 2, 2}, {"b", 1, 1}, {"a", 0, 0}}
@@ -447,16 +459,16 @@ private slots:
 
     void aFolderThatCannotBeWrittenIsReportedAndTheOldTableStays()
     {
+        if (!Unprivileged::available())
+            QSKIP("root cannot become an unprivileged user here, and root writes in every folder");
         writeFile(FileName, Nine);
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
-        const bool writable = QFile(QStringLiteral("probe")).open(QIODevice::WriteOnly);
-        if (writable) {
-            QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("permissions do not bind this user (root)");
-        }
-        const RegisterOutcome outcome = RegisterRecord(QStringLiteral("Shin"), 1.0f, 0, false, Now);
+        const auto outcome = Unprivileged::run(m_dir->path(), [] {
+            return RegisterRecord(QStringLiteral("Shin"), 1.0f, 0, false, Now);
+        });
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(outcome, RegisterOutcome::CannotWrite);
+        QVERIFY(outcome);
+        QCOMPARE(*outcome, RegisterOutcome::CannotWrite);
         QCOMPARE(contentOf(FileName), Nine);
     }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -114,11 +115,17 @@ private slots:
 
     void anUnreadableFileGivesTheDefaultsAndIsNotOverwritten()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file, so no file is unreadable");
+        if (!Unprivileged::available())
+            QSKIP("root cannot become an unprivileged user here, and root reads every file");
         writeFile(QStringLiteral("VELKI1.DAT"), "10,8,5,2\r\n");
         QVERIFY(QFile::setPermissions(QStringLiteral("VELKI1.DAT"), QFileDevice::WriteOwner));
-        QCOMPARE(valuesOf(loaded()), Defaults);
+        const auto values = Unprivileged::run(m_dir->path(), [] {
+            const Settings s = loaded();
+            return std::array<int, 6>{s.questionCount, s.cardCount, s.faultLimit,
+                                      s.revealSpeed, s.kamiMode, s.shimoMode};
+        });
+        QVERIFY(values);
+        QCOMPARE(Values(values->begin(), values->end()), Defaults);
         QVERIFY(QFile::setPermissions(QStringLiteral("VELKI1.DAT"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(contentOf(QStringLiteral("VELKI1.DAT")), QByteArray("10,8,5,2\r\n"));
     }
