@@ -64,6 +64,8 @@ private slots:
             << QByteArray("A\xff\x82\xa0\x80Z") << QString::fromUtf8("A\uFFFDあ\uFFFDZ") << false;
         QTest::newRow("lead byte before a non-trail byte")
             << QByteArray("\x82\x20" "B") << QString::fromUtf8("\uFFFD B") << false;
+        QTest::newRow("unmapped code keeps what follows")
+            << QByteArray("\x85\x40" "ab\r\n" "\x88\x9f") << QString::fromUtf8("\uFFFDab\r\n亜") << false;
     }
 
     void shiftJisDecodes()

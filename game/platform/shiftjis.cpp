@@ -41,9 +41,12 @@ QString decodeByUnits(QByteArrayView bytes)
             ++at;
             continue;
         }
-        decoder.resetState();
         const QString unit = decoder.decode(bytes.sliced(at, length));
-        text += (decoder.hasError() || unit.size() != 1) ? QString(QChar::ReplacementCharacter) : unit;
+        const bool bad = decoder.hasError() || unit.size() != 1;
+        text += bad ? QString(QChar::ReplacementCharacter) : unit;
+        // resetState() keeps the error flag, which would then mark every later character.
+        if (decoder.hasError())
+            decoder = QStringDecoder(CodePage, QStringConverter::Flag::Stateless);
         at += length;
     }
     return text;
