@@ -11,7 +11,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ -z "${QORB_SMOKE_IN_X:-}" ]; then
-    for tool in xvfb-run xdotool xwininfo import convert compare localedef; do
+    for tool in Xvfb xdotool xwininfo import convert compare localedef; do
         command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
     done
     if [ "$mode" = wine ]; then
@@ -22,10 +22,10 @@ if [ -z "${QORB_SMOKE_IN_X:-}" ]; then
         done
     fi
     export QORB_SMOKE_IN_X=1
-    # xvfb-run -a can hand one number to two servers started at once: each smoke test starts
-    # its search apart from the game's (99) and from the other mode's.
-    if [ "$mode" = wine ]; then first=160; else first=140; fi
-    exec xvfb-run -a -n "$first" -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+    . "$(dirname "$0")/../../tests/xserver.sh"
+    status=0
+    run_in_x_server 1024x768x24 "$0" "$@" || status=$?
+    exit "$status"
 fi
 
 mkdir -p "$shots"

@@ -1,10 +1,13 @@
 # Shared steps of the smoke tests: the real game in a real X server, driven like a player.
-# A script sources this with "$0" "$@" still set; it re-runs itself under xvfb-run once.
+# A script sources this with "$0" "$@" still set; it re-runs itself in a new X server once.
 set -euo pipefail
 
 if [ -z "${VELMO_SMOKE_IN_X:-}" ]; then
     export VELMO_SMOKE_IN_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+    . "$(dirname "${BASH_SOURCE[0]}")/../xserver.sh"
+    status=0
+    run_in_x_server 1280x1024x24 "$0" "$@" || status=$?
+    exit "$status"
 fi
 unset QT_QPA_PLATFORM
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -53,6 +56,32 @@ focus_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
 }
 
+# Ink in the name box of the registration dialog $1: the number of pixels that are not white.
+name_ink() {
+    import -silent -window "$1" -crop 139x12+59+107 +repage png:- 2>/dev/null |
+        convert png:- -fill black +opaque white -fill white -opaque white -negate \
+            -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# Types the name $2 into the registration dialog $1 that has the keyboard. The dialog takes no
+# typing until the keyboard has rested for a moment after it opened (keys still coming from
+# the board are no name), so the name is typed again, over what the box holds, until it shows.
+type_name() {
+    local dialog=$1 text=$2 began=$SECONDS typed ink
+    while [ $((SECONDS - began)) -lt 20 ]; do
+        xdotool key ctrl+a BackSpace
+        xdotool type --delay 40 "$text"
+        typed=$SECONDS
+        while [ $((SECONDS - typed)) -lt 2 ]; do
+            ink=$(name_ink "$dialog")
+            # A text cursor alone is a few pixels; a name is hundreds.
+            [ "${ink:-0}" -gt 40 ] && return 0
+            sleep 0.1
+        done
+    done
+    fail "the name box never showed the typed name"
+}
+
 # Starts the game in a fresh folder (its settings files go there).
 start_game() {
     cd "$work"
@@ -92,23 +121,61 @@ wait_for_title() {
     fail "the window '$title' never appeared"
 }
 
-# Opens the board from the game menu, starts the question and picks by digit keys until
-# the question is settled; prints the board's id.
-settle_a_question() {
+# Opens the board from the game menu and gives it the keyboard; prints the board's id.
+open_board() {
     local main=$1 board
     open_menu "$main" s
     xdotool key b
     board=$(wait_for_title "百人一首かるたとりゲーム")
     focus_window "$board"
-    shot game-dealt
-    xdotool key space
-    sleep 0.3
-    # Eight cards and a false-touch limit of eight: trying every digit settles the question.
+    echo "$board"
+}
+
+# Eight cards and a false-touch limit of eight: trying every digit settles the question.
+pick_every_card() {
     for digit in 1 2 3 4 5 6 7 8; do
         xdotool key "$digit"
         sleep 0.15
     done
+}
+
+# Opens the board from the game menu, starts the question and picks by digit keys until
+# the question is settled; prints the board's id.
+settle_a_question() {
+    local main=$1 board
+    board=$(open_board "$main")
+    shot game-dealt
+    xdotool key space
+    sleep 0.3
+    pick_every_card
     echo "$board"
+}
+
+# How many pixels of the board's upper-verse strip (Label09, 17 x 337 pixels at 544, 12)
+# are not its pale green ground: the more of the verse shown, the more there are.
+strip_ink() {
+    import -silent -window "$1" -crop 17x337+544+12 +repage png:- 2>/dev/null |
+        convert png:- -fill white +opaque '#C0FFC0' -fill black -opaque '#C0FFC0' \
+            -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# Watches the strip of the board $1 while a question is revealed, until it has grown $2
+# times without ever shrinking: a verse shown all at once grows once, a stalled one never.
+watch_strip_fill() {
+    local board=$1 wanted=$2 last=0 growths=0 ink began=$SECONDS
+    while [ $((SECONDS - began)) -lt 20 ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended during the reveal"
+        ink=$(strip_ink "$board")
+        [ -n "$ink" ] || fail "the board's strip could not be read"
+        if [ "$ink" -lt "$last" ]; then fail "the strip lost characters during the reveal"; fi
+        if [ "$ink" -gt "$last" ]; then
+            growths=$((growths + 1))
+            last=$ink
+            [ "$growths" -ge "$wanted" ] && return 0
+        fi
+        sleep 0.05
+    done
+    fail "the upper verse grew $growths times in 20 seconds, not step by step"
 }
 
 # The splash lives a quarter of a second: stop the game as soon as its window is there and let
@@ -135,14 +202,34 @@ catch_splash() {
 }
 
 # Opens a menu of the main window by its access key and waits until it is shown.
+# Leaves the key and the number of windows before it in menu_key and menu_windows_before,
+# for close_menu.
 open_menu() {
     local main=$1 key=$2 before
     focus_window "$main"
     before=$(windows_of "$pid" | wc -l)
     xdotool key --clearmodifiers "alt+$key"
     for _ in $(seq 1 200); do
-        [ "$(windows_of "$pid" | wc -l)" -gt "$before" ] && return 0
+        if [ "$(windows_of "$pid" | wc -l)" -gt "$before" ]; then
+            menu_key=$key menu_windows_before=$before
+            return 0
+        fi
         sleep 0.025
     done
     fail "the menu of Alt+$key never opened"
+}
+
+# Closes the menu that open_menu opened with Escape and waits until its window is gone.
+close_menu() {
+    [ -n "${menu_key:-}" ] || fail "close_menu without a menu that open_menu opened"
+    local began=$SECONDS
+    xdotool key Escape
+    while [ $((SECONDS - began)) -lt 10 ]; do
+        if [ "$(windows_of "$pid" | wc -l)" -le "$menu_windows_before" ]; then
+            menu_key=""
+            return 0
+        fi
+        sleep 0.025
+    done
+    fail "the menu of Alt+$menu_key was still open 10 s after Escape"
 }

@@ -12,11 +12,7 @@ for menu in s:game v:display t:special d:records o:options h:help; do
     key=${menu%%:*} name=${menu#*:}
     open_menu "$main" "$key"
     shot "menu-$name"
-    xdotool key Escape
-    for _ in $(seq 1 80); do
-        [ "$(windows_of "$pid" | wc -l)" -le 1 ] && break
-        sleep 0.025
-    done
+    close_menu
 done
 
 close_game "$main"

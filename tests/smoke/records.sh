@@ -25,7 +25,7 @@ done
 dialog=$(wait_for_window 214 158 "the registration dialog")
 [ "$(xdotool getwindowname "$dialog")" = "記録ボックス" ] || fail "the dialog's title is '$(xdotool getwindowname "$dialog")'"
 focus_window "$dialog"
-xdotool type --delay 40 "Player1"
+type_name "$dialog" "Player1"
 shot records-dialog
 # The name box has the focus; the next in the tab order is 記録する.
 xdotool key Tab space

@@ -1,0 +1,56 @@
+# Sourced by the tests that need a real X server.
+#
+# run_in_x_server SCREEN COMMAND...: runs COMMAND with DISPLAY naming a new Xvfb of the given
+# screen (WIDTHxHEIGHTxDEPTH) and returns its status; the server is gone when it returns.
+#
+# Display numbers are not handed out in order (as xvfb-run -a and -displayfd alone do): a
+# server that is still shutting down, say the previous test's on a loaded machine, removes its
+# socket files on the way out, and a new server that took over its number is left with no
+# socket and unreachable. A number drawn at random from a wide range is never one that was
+# just used; a number a live server holds makes the new server exit at once, and another is
+# drawn. -displayfd is only the signal that the server accepts connections.
+run_in_x_server() {
+    local screen=$1
+    shift
+    local dir server display="" tries=0
+    dir=$(mktemp -d)
+    while [ -z "$display" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 20 ]; then
+            echo "Xvfb did not start:" >&2
+            cat "$dir/log" >&2
+            rm -rf "$dir"
+            return 1
+        fi
+        : >"$dir/display"
+        Xvfb ":$((1000 + RANDOM % 30000))" -displayfd 3 -screen 0 "$screen" -nolisten tcp \
+            3>"$dir/display" 2>"$dir/log" &
+        server=$!
+        local waited=0
+        # A loaded machine can take a while to start a server; one that never says it is
+        # ready within a minute is stuck.
+        while kill -0 "$server" 2>/dev/null && [ "$waited" -lt 600 ]; do
+            # Only a whole line counts: the number is written with its line end.
+            if read -r display <"$dir/display"; then
+                break
+            fi
+            display=""
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        if [ -z "$display" ]; then
+            kill "$server" 2>/dev/null
+            wait "$server" 2>/dev/null || true
+        fi
+    done
+    local status=0
+    env -u XAUTHORITY DISPLAY=":$display" "$@" || status=$?
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "the X server :$display ended before the test did:" >&2
+        cat "$dir/log" >&2
+    fi
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null || true
+    rm -rf "$dir"
+    return "$status"
+}
