@@ -1,12 +1,17 @@
 // Timing of the reveal and of a pick, on the real event loop, clock and X display.
 //
 // The game is built from its real parts: the board window, the system clock and the random
-// source. Only the board is wrapped, so the benchmark sees the moment the game writes each
-// revealed character, and the dialogs are stubs, since no result ever opens one here.
+// source. Only the board is wrapped, so the benchmark knows which text each reveal step
+// wrote, and the dialogs are stubs, since no result ever opens one here.
 //
-// Reveal: each step's lateness is the time the game wrote it minus its schedule (the time
-// Start() was called plus step × delay); CPU time is the process's user + system time
-// (all threads) over the reveal, as a share of one core.
+// Reveal: each character's lateness is the time the upper-verse strip began the paint that
+// shows it, minus its step's schedule (the time Start() was called plus step × delay): a
+// character the player cannot see yet has not been revealed. Steps past the end of a verse
+// shorter than the strip show nothing and are not counted. The percentile is taken over at
+// least a thousand characters: a reveal each at speeds 2 and 4 (the default), the rest at
+// speed 1 (the shortest delay, 100 ms) to keep the run short. CPU time is the process's
+// user + system time (all threads) from Start() until one delay after the last character's
+// step, as a share of one core.
 //
 // Input to paint: a digit key is posted to the board's native window as the window system
 // delivers it, and the time runs until the picked card has been painted in its new colour
@@ -47,6 +52,7 @@
 namespace {
 
 constexpr int RevealSteps = 21;
+constexpr std::size_t RevealCharacters = 1000; // at least, for a 99th percentile worth the name
 
 std::int64_t monotonicNs()
 {
@@ -117,13 +123,14 @@ public:
     {
     }
 
-    // Stamps every upper-verse write until `count` have come, then calls `done`.
-    void watchUpperVerse(int count, std::function<void()> done)
+    // Keeps each upper-verse text written, and when, until `count` have come.
+    void watchUpperVerse(int count)
     {
+        m_verseTexts.clear();
         m_verseStamps.clear();
         m_verseWanted = count;
-        m_verseDone = std::move(done);
     }
+    const std::vector<QString> &verseTexts() const { return m_verseTexts; }
     const std::vector<std::int64_t> &verseStamps() const { return m_verseStamps; }
 
     // Remembers the next colour the game gives the card at `position`.
@@ -136,10 +143,9 @@ public:
 
     void setUpperVerse(const QString &text) override
     {
-        if (int(m_verseStamps.size()) < m_verseWanted) {
+        if (int(m_verseTexts.size()) < m_verseWanted) {
+            m_verseTexts.push_back(text);
             m_verseStamps.push_back(monotonicNs());
-            if (int(m_verseStamps.size()) == m_verseWanted && m_verseDone)
-                m_verseDone();
         }
         m_board.setUpperVerse(text);
     }
@@ -165,9 +171,9 @@ public:
 
 private:
     Board &m_board;
+    std::vector<QString> m_verseTexts;
     std::vector<std::int64_t> m_verseStamps;
     int m_verseWanted = 0;
-    std::function<void()> m_verseDone;
     int m_colourPosition = -1;
     QColor m_colour;
 };
@@ -230,6 +236,51 @@ protected:
     }
 };
 
+// Stamps the start of the strip's first paint that shows each of the first `characters`
+// steps' text. A paint that comes after two writes shows both characters at once, and
+// stamps them both.
+class StripWatch : public QObject
+{
+public:
+    StripWatch(VerticalText *strip, const ObservedBoard &observed, std::size_t characters, Wait &done)
+        : m_strip(strip)
+        , m_observed(observed)
+        , m_characters(characters)
+        , m_done(done)
+    {
+        m_strip->installEventFilter(this);
+    }
+    ~StripWatch() override { m_strip->removeEventFilter(this); }
+
+    const std::vector<std::int64_t> &stamps() const { return m_stamps; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_stamps.size() >= m_characters)
+            return false;
+        const std::int64_t now = monotonicNs();
+        const std::vector<QString> &written = m_observed.verseTexts();
+        const QString shown = m_strip->text();
+        for (std::size_t step = m_stamps.size() + 1; step <= std::min(written.size(), m_characters); ++step) {
+            if (written[step - 1] == shown) {
+                m_stamps.resize(step, now);
+                break;
+            }
+        }
+        if (m_stamps.size() == m_characters)
+            m_done.finish();
+        return false;
+    }
+
+private:
+    VerticalText *m_strip;
+    const ObservedBoard &m_observed;
+    std::size_t m_characters;
+    Wait &m_done;
+    std::vector<std::int64_t> m_stamps;
+};
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -248,30 +299,39 @@ double median(std::vector<double> values)
 struct RevealResult
 {
     int speed = 0;
-    std::vector<double> latenessMs; // index step - 1
+    std::vector<double> latenessMs;      // of the paint, one per character, index step - 1
+    std::vector<double> writeLatenessMs; // of the game's write, likewise
     double cpuNs = 0;
     double wallNs = 0;
 };
 
 RevealResult measureReveal(Rig &rig, int speed)
 {
+    BoardWindow *window = rig.board.window();
+    if (!window)
+        fail("the board window went away before a reveal");
     rig.settings.revealSpeed = qint16(speed);
     const std::int64_t delayNs = std::int64_t(speed) * 100'000'000;
 
     Wait revealed;
-    rig.observed.watchUpperVerse(RevealSteps, [&revealed] { revealed.finish(); });
+    rig.observed.watchUpperVerse(RevealSteps);
     const std::int64_t cpu0 = cpuNs();
     const std::int64_t start = monotonicNs();
     rig.game.Start();
-    const int budgetMs = int((RevealSteps + 1) * delayNs / 1'000'000) + 5000;
+    // Nothing is painted before the event loop runs again, so the watch is in time.
+    const std::size_t characters =
+        std::min<std::size_t>(rig.game.questionVerse(rig.game.questionNo() - 1).size(), RevealSteps);
+    StripWatch strip(window->upperVerseLabel(), rig.observed, characters, revealed);
+    const int budgetMs = int(std::int64_t(characters + 1) * delayNs / 1'000'000) + 5000;
     if (!revealed.forMs(budgetMs)) {
-        fail("a reveal at speed " + std::to_string(speed) + " showed " +
-             std::to_string(rig.observed.verseStamps().size()) + " of " + std::to_string(RevealSteps) +
-             " steps within " + std::to_string(budgetMs / 1000) + " s");
+        fail("a reveal at speed " + std::to_string(speed) + " painted " + std::to_string(strip.stamps().size()) +
+             " of its " + std::to_string(characters) + " characters (" +
+             std::to_string(rig.observed.verseTexts().size()) + " steps written) within " +
+             std::to_string(budgetMs / 1000) + " s");
     }
     // One more step's time, so the last character's paint counts and the window is the
-    // whole reveal as a player waits through it.
-    const std::int64_t end = start + (RevealSteps + 1) * delayNs;
+    // reveal as a player waits through it until the whole verse is there.
+    const std::int64_t end = start + std::int64_t(characters + 1) * delayNs;
     const std::int64_t left = end - monotonicNs();
     if (left > 0)
         pause(int(left / 1'000'000));
@@ -281,11 +341,15 @@ RevealResult measureReveal(Rig &rig, int speed)
     result.speed = speed;
     result.cpuNs = double(cpu);
     result.wallNs = double(wall);
-    const std::vector<std::int64_t> &stamps = rig.observed.verseStamps();
-    for (int step = 1; step <= RevealSteps; ++step)
-        result.latenessMs.push_back(double(stamps[step - 1] - (start + step * delayNs)) / 1e6);
+    const std::vector<std::int64_t> &painted = strip.stamps();
+    const std::vector<std::int64_t> &written = rig.observed.verseStamps();
+    for (std::size_t step = 1; step <= characters; ++step) {
+        const std::int64_t due = start + std::int64_t(step) * delayNs;
+        result.latenessMs.push_back(double(painted[step - 1] - due) / 1e6);
+        result.writeLatenessMs.push_back(double(written[step - 1] - due) / 1e6);
+    }
 
-    rig.settle(); // writes the whole verse, unstamped: the watch has had its count
+    rig.settle(); // ends the reveal; the steps past the verse's end would show nothing
     return result;
 }
 
@@ -367,8 +431,8 @@ int main(int argc, char **argv)
     // Every wait has its own limit; this one catches a loop that never returns at all.
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { fail("did not finish within 150 s"); });
-    watchdog.start(150'000);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { fail("did not finish within 400 s"); });
+    watchdog.start(400'000);
 
     Rig rig;
     rig.game.openNewGame();
@@ -376,11 +440,20 @@ int main(int argc, char **argv)
     pause(500); // the window manager's and the first layout's work settles
 
     // ---- reveals
-    const int speeds[] = {2, 2, 2, 4, 4};
     std::vector<RevealResult> reveals;
-    for (int speed : speeds) {
+    std::size_t characters = 0;
+    for (int speed : {2, 4}) {
         reveals.push_back(measureReveal(rig, speed));
-        pause(300);
+        characters += reveals.back().latenessMs.size();
+        pause(200);
+    }
+    while (characters < RevealCharacters) {
+        // Each reveal and pick plays a question; the game must not end under the benchmark.
+        if (rig.game.questionNo() > Game::MaxQuestions - 12)
+            fail("the game ran out of questions before a thousand characters were revealed");
+        reveals.push_back(measureReveal(rig, 1));
+        characters += reveals.back().latenessMs.size();
+        pause(200);
     }
 
     // ---- picks: a wrong card, then the right one, on each question while it is revealing
@@ -399,32 +472,52 @@ int main(int argc, char **argv)
 
     // ---- figures
     std::vector<double> allLateness;
+    std::vector<double> allWriteLateness;
     std::vector<double> lastLateness;
     double cpuTotal = 0;
     double wallTotal = 0;
-    std::printf("reveal: %zu reveals of %d steps on the real clock\n", reveals.size(), RevealSteps);
+    std::printf("reveal: %zu reveals, %zu characters, on the real clock; lateness of each character's paint\n",
+                reveals.size(), characters);
+    std::vector<int> speeds;
     for (const RevealResult &r : reveals) {
         allLateness.insert(allLateness.end(), r.latenessMs.begin(), r.latenessMs.end());
+        allWriteLateness.insert(allWriteLateness.end(), r.writeLatenessMs.begin(), r.writeLatenessMs.end());
         lastLateness.push_back(r.latenessMs.back());
         cpuTotal += r.cpuNs;
         wallTotal += r.wallNs;
-        std::printf("  speed %d (%.1f s): CPU %.2f%% of a core; lateness ms: first %.2f, median %.2f, max %.2f, "
-                    "21st %.2f\n",
-                    r.speed, double(RevealSteps * r.speed) / 10.0, 100.0 * r.cpuNs / r.wallNs,
-                    r.latenessMs.front(), median(r.latenessMs),
-                    *std::max_element(r.latenessMs.begin(), r.latenessMs.end()), r.latenessMs.back());
+        if (std::find(speeds.begin(), speeds.end(), r.speed) == speeds.end())
+            speeds.push_back(r.speed);
+    }
+    for (int speed : speeds) {
+        std::vector<double> lateness, last;
+        double cpu = 0, wall = 0;
+        int count = 0;
+        for (const RevealResult &r : reveals) {
+            if (r.speed != speed)
+                continue;
+            ++count;
+            lateness.insert(lateness.end(), r.latenessMs.begin(), r.latenessMs.end());
+            last.push_back(r.latenessMs.back());
+            cpu += r.cpuNs;
+            wall += r.wallNs;
+        }
+        std::printf("  speed %d (%d ms a step) x %d, %zu characters: CPU %.2f%% of a core; lateness ms: median %.2f, "
+                    "p99 %.2f, max %.2f; last character at worst %.2f\n",
+                    speed, speed * 100, count, lateness.size(), 100.0 * cpu / wall, median(lateness),
+                    percentile(lateness, 0.99), *std::max_element(lateness.begin(), lateness.end()),
+                    *std::max_element(last.begin(), last.end()));
     }
 
     // A least-squares line through lateness against step: a schedule kept from each step's
     // own run time climbs by the loop's latency every step, one kept from due times stays flat.
     double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
     for (const RevealResult &r : reveals) {
-        for (int step = 1; step <= RevealSteps; ++step) {
+        for (std::size_t step = 1; step <= r.latenessMs.size(); ++step) {
             const double y = r.latenessMs[step - 1];
-            sumX += step;
+            sumX += double(step);
             sumY += y;
-            sumXX += double(step) * step;
-            sumXY += step * y;
+            sumXX += double(step) * double(step);
+            sumXY += double(step) * y;
         }
     }
     const double n = double(allLateness.size());
@@ -433,7 +526,9 @@ int main(int argc, char **argv)
 
     const double cpuShare = 100.0 * cpuTotal / wallTotal;
     const double latenessP99 = percentile(allLateness, 0.99);
-    const double drift = *std::max_element(lastLateness.begin(), lastLateness.end());
+    // A drifting schedule makes every reveal's last character late; a one-off stall of the
+    // machine makes one late, and that is the percentile's business, not drift's.
+    const double drift = median(lastLateness);
 
     std::vector<double> toPainted, toPaintStart, wrongPainted, rightPainted;
     for (const Pick &p : picks) {
@@ -452,13 +547,17 @@ int main(int argc, char **argv)
 
     std::printf("reveal CPU %.2f%% of one core over %.1f s, target under %.0f%%: %s\n", cpuShare, wallTotal / 1e9,
                 cpuTarget, verdict(cpuShare, cpuTarget, 2));
-    std::printf("step lateness p99 %.2f ms over %zu steps (median %.2f, max %.2f), target under %.0f ms: %s\n",
+    std::printf("character lateness to the paint p99 %.2f ms over %zu characters (median %.2f, max %.2f), target under "
+                "%.0f ms: %s\n",
                 latenessP99, allLateness.size(), median(allLateness),
                 *std::max_element(allLateness.begin(), allLateness.end()), latenessTarget,
                 verdict(latenessP99, latenessTarget, 2));
-    std::printf("drift: 21st step late by %.2f ms at worst, fitted growth over 21 steps %+.2f ms; "
-                "target under %.0f ms and growth under %.0f ms: %s\n",
-                drift, growth, latenessTarget, growthTarget, driftMet ? "met" : "MISSED");
+    std::printf("  the game's writes alone: p99 %.2f ms, median %.2f ms\n", percentile(allWriteLateness, 0.99),
+                median(allWriteLateness));
+    std::printf("drift: last character late by %.2f ms in the median reveal (%.2f at worst), fitted growth over 21 "
+                "steps %+.2f ms; target under %.0f ms and growth under %.0f ms: %s\n",
+                drift, *std::max_element(lastLateness.begin(), lastLateness.end()), growth, latenessTarget,
+                growthTarget, driftMet ? "met" : "MISSED");
     std::printf("input: %zu digit keys posted to the board's window; key to card painted and flushed: median %.2f ms "
                 "(wrong picks %.2f, right picks %.2f, max %.2f); key to the paint event's start: median %.2f ms\n",
                 picks.size(), keyToPaint, median(wrongPainted), median(rightPainted),
