@@ -463,14 +463,7 @@ private slots:
     {
         writeFile(HighScoreFile::FileName, rec("Ann", 1.0f, 0));
         RecordsController records;
-        const QString pdf = m_dir->filePath(QStringLiteral("print/records.pdf"));
-        QVERIFY(QDir().mkpath(QFileInfo(pdf).path()));
-        records.setPrintSetup([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
-        records.Print();
+        const QString pdf = printToPdf(records);
         QVERIFY(m_messages.isEmpty());
 
         int pages = 0;
@@ -505,14 +498,7 @@ private slots:
             table += rec(ShiftJis::encode(name), 1.0f, 0);
         writeFile(HighScoreFile::FileName, table);
         RecordsController records;
-        const QString pdf = m_dir->filePath(QStringLiteral("print/records.pdf"));
-        QVERIFY(QDir().mkpath(QFileInfo(pdf).path()));
-        records.setPrintSetup([&](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
-        records.Print();
+        const QString pdf = printToPdf(records);
         QVERIFY(m_messages.isEmpty());
 
         // At 192 dots an inch the page shows the window at twice its size on screen.
@@ -578,6 +564,21 @@ private slots:
     }
 
 private:
+    // Prints the table as the player would, choosing a PDF file in the test folder; returns
+    // the file's name.
+    QString printToPdf(RecordsController &records)
+    {
+        const QString pdf = m_dir->filePath(QStringLiteral("print/records.pdf"));
+        QDir().mkpath(QFileInfo(pdf).path());
+        records.setPrintSetup([pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        records.Print();
+        return pdf;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_messages;
 };

@@ -1,3 +1,4 @@
+#include "startaquestion.h"
 #include "testsupport.h"
 #include "platform/fonts.h"
 #include "shell/artwork.h"
@@ -18,19 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Runs start-up through the splash to the main window, opens a game and starts its first
-// question, as a player would.
-MainWindow *startAQuestion(Program &program)
-{
-    program.Main();
-    for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
-        program.splashWindow()->tick();
-    MainWindow *main = program.mainWindow();
-    main->action(QStringLiteral("gameOpen"))->trigger();
-    program.game().Start();
-    return main;
-}
 
 int nonGreyPixels(const QImage &image)
 {

@@ -18,7 +18,12 @@ void setWidgetColours(QWidget *widget, const QColor &background, const QColor &f
 
 QLabel *addDesignLabel(QWidget *parent, const LabelDesign &design)
 {
-    auto *label = new QLabel(design.text, parent);
+    return applyLabelDesign(new QLabel(parent), design);
+}
+
+QLabel *applyLabelDesign(QLabel *label, const LabelDesign &design)
+{
+    label->setText(design.text);
     label->setObjectName(QLatin1String(design.name));
     label->setGeometry(Twips::rect(design.twips.x(), design.twips.y(), design.twips.width(), design.twips.height()));
     label->setFont(design.font);

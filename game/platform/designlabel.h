@@ -20,6 +20,8 @@ struct LabelDesign
 };
 
 QLabel *addDesignLabel(QWidget *parent, const LabelDesign &design);
+// The same for a label of a kind of its own, made by the caller with its parent; returns it.
+QLabel *applyLabelDesign(QLabel *label, const LabelDesign &design);
 
 // Background and text colour of any widget; an invalid colour leaves that one alone.
 void setWidgetColours(QWidget *widget, const QColor &background, const QColor &foreground = QColor());

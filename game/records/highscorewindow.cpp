@@ -74,21 +74,6 @@ protected:
     }
 };
 
-// The name cells are built as the design's other cells are, only of their own kind.
-QLabel *addNameCell(QWidget *parent, const LabelDesign &design)
-{
-    auto *cell = new NameCell(design.text, parent);
-    cell->setObjectName(QLatin1String(design.name));
-    cell->setGeometry(Twips::rect(design.twips.x(), design.twips.y(), design.twips.width(), design.twips.height()));
-    cell->setFont(design.font);
-    cell->setAlignment(design.alignment);
-    cell->setMargin(0);
-    cell->setIndent(0);
-    cell->setFrameStyle(QFrame::Box | QFrame::Plain);
-    setWidgetColours(cell, design.background, design.foreground);
-    return cell;
-}
-
 } // namespace
 
 HighScoreWindow::HighScoreWindow(QWidget *parent)
@@ -127,7 +112,7 @@ HighScoreWindow::HighScoreWindow(QWidget *parent)
                              heading ? c.headingText : rank ? QColor(0, 0, 192) : QColor(Qt::black),
                              heading ? c.headingAlignment : Qt::AlignCenter,
                              true};
-            m_cells[c.column][k] = c.column == 1 && !heading ? addNameCell(this, cell) : addDesignLabel(this, cell);
+            m_cells[c.column][k] = c.column == 1 && !heading ? applyLabelDesign(new NameCell(this), cell) : addDesignLabel(this, cell);
         }
     }
 

@@ -8,6 +8,7 @@
 // window. --stubborn-window also shows a window that refuses every close. Once exec()
 // returns it prints what happened, one fact a line, and exits with exec()'s result; if the
 // loop is still running after the deadline it says so and exits with 3.
+#include "startaquestion.h"
 #include "platform/messagebox.h"
 #include "play/boardwindow.h"
 #include "shell/mainwindow.h"
@@ -61,12 +62,7 @@ int main(int argc, char *argv[])
     const bool byMenu = args.first() == QLatin1String("menu");
 
     Program program;
-    program.Main();
-    for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
-        program.splashWindow()->tick();
-    MainWindow *main = program.mainWindow();
-    main->action(QStringLiteral("gameOpen"))->trigger();
-    program.game().Start();
+    MainWindow *main = startAQuestion(program);
 
     StubbornWindow stubborn;
     stubborn.setObjectName(QStringLiteral("Stubborn"));
