@@ -676,9 +676,10 @@ private slots:
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         dialog->setDirectory(m_dir->path());
         QVERIFY(loaded.wait());
+        // The model fills its rows and applies a new filter from its own background thread and
+        // timers, a few turns of the event loop later on a busy machine: wait for the listing.
         const auto listed = [&](int filter) {
             dialog->selectNameFilter(filters[filter]);
-            QCoreApplication::processEvents(); // the model applies a new filter on its next turn
             QStringList names;
             const QModelIndex folder = model->index(m_dir->path());
             for (int row = 0; row < model->rowCount(folder); ++row)
@@ -686,10 +687,10 @@ private slots:
             names.sort();
             return names;
         };
-        QCOMPARE(listed(0), (QStringList{"U1.GIF", "u2.gif"}));
-        QCOMPARE(listed(1), (QStringList{"A3.JPG", "a4.jpeg"}));
-        QCOMPARE(listed(2), (QStringList{"U5.BMP"}));
-        QCOMPARE(listed(3), (QStringList{"A3.JPG", "README", "U1.GIF", "U5.BMP", "a4.jpeg", "notes.txt", "u2.gif"}));
+        QTRY_COMPARE(listed(0), (QStringList{"U1.GIF", "u2.gif"}));
+        QTRY_COMPARE(listed(1), (QStringList{"A3.JPG", "a4.jpeg"}));
+        QTRY_COMPARE(listed(2), (QStringList{"U5.BMP"}));
+        QTRY_COMPARE(listed(3), (QStringList{"A3.JPG", "README", "U1.GIF", "U5.BMP", "a4.jpeg", "notes.txt", "u2.gif"}));
     }
 
     void dataFileDialogOpensMidScreenNamingEachTypeByItsDescription()
