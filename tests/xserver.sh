@@ -38,6 +38,20 @@ run_in_x_server() {
             sleep 0.1
             waited=$((waited + 1))
         done
+        # Ready by its own word is not always ready for a client on a loaded machine: the
+        # game's first connection was refused now and then. Wait until a client gets in.
+        if [ -n "$display" ]; then
+            waited=0
+            until xdpyinfo -display ":$display" >/dev/null 2>&1; do
+                if [ "$waited" -ge 300 ] || ! kill -0 "$server" 2>/dev/null; then
+                    display=""
+                    break
+                fi
+                sleep 0.1
+                waited=$((waited + 1))
+            done
+            [ "$waited" -eq 0 ] || echo "Xvfb took $waited tries to let a client in" >&2
+        fi
         if [ -z "$display" ]; then
             kill "$server" 2>/dev/null
             wait "$server" 2>/dev/null || true
@@ -45,8 +59,8 @@ run_in_x_server() {
     done
     local status=0
     env -u XAUTHORITY DISPLAY=":$display" "$@" || status=$?
-    if ! kill -0 "$server" 2>/dev/null; then
-        echo "the X server :$display ended before the test did:" >&2
+    if [ "$status" -ne 0 ]; then
+        echo "the X server :$display said:" >&2
         cat "$dir/log" >&2
     fi
     kill "$server" 2>/dev/null
