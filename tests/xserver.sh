@@ -62,6 +62,8 @@ run_in_x_server() {
     if [ "$status" -ne 0 ]; then
         echo "the X server :$display said:" >&2
         cat "$dir/log" >&2
+        kill -0 "$server" 2>/dev/null && echo "(it is still running)" >&2
+        ls -l "/tmp/.X11-unix/X$display" >&2 2>&1 || true
     fi
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null || true
