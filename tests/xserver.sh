@@ -23,7 +23,10 @@ run_in_x_server() {
             return 1
         fi
         : >"$dir/display"
-        Xvfb ":$((1000 + RANDOM % 30000))" -displayfd 3 -screen 0 "$screen" -nolisten tcp \
+        # -noreset: by default the server starts itself over whenever its last client leaves,
+        # and a client that connects meanwhile (the game after the check below, or after a
+        # screenshot) is dropped.
+        Xvfb ":$((1000 + RANDOM % 30000))" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
             3>"$dir/display" 2>"$dir/log" &
         server=$!
         local waited=0
