@@ -112,7 +112,8 @@ HighScoreWindow::HighScoreWindow(QWidget *parent)
                              heading ? c.headingText : rank ? QColor(0, 0, 192) : QColor(Qt::black),
                              heading ? c.headingAlignment : Qt::AlignCenter,
                              true};
-            m_cells[c.column][k] = c.column == 1 && !heading ? applyLabelDesign(new NameCell(this), cell) : addDesignLabel(this, cell);
+            const bool nameCell = c.column == 1 && !heading;
+            m_cells[c.column][k] = nameCell ? applyLabelDesign(new NameCell(this), cell) : addDesignLabel(this, cell);
         }
     }
 

@@ -56,11 +56,12 @@ focus_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
 }
 
-# Ink in the name box of the registration dialog $1: the number of pixels that are not white.
-name_ink() {
-    import -silent -window "$1" -crop 139x12+59+107 +repage png:- 2>/dev/null |
-        convert png:- -fill black +opaque white -fill white -opaque white -negate \
-            -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+# Ink in an area of a window: how many pixels of window $1, in the area $2 (WxH+X+Y), are not
+# of the ground colour $3.
+ink_in() {
+    import -silent -window "$1" -crop "$2" +repage png:- 2>/dev/null |
+        convert png:- -fill black +opaque "$3" -fill white -opaque "$3" \
+            -format '%[fx:round((1-mean)*w*h)]' info: 2>/dev/null
 }
 
 # Types the name $2 into the registration dialog $1 that has the keyboard. The dialog takes no
@@ -73,7 +74,7 @@ type_name() {
         xdotool type --delay 40 "$text"
         typed=$SECONDS
         while [ $((SECONDS - typed)) -lt 2 ]; do
-            ink=$(name_ink "$dialog")
+            ink=$(ink_in "$dialog" 139x12+59+107 white) # the name box
             # A text cursor alone is a few pixels; a name is hundreds.
             [ "${ink:-0}" -gt 40 ] && return 0
             sleep 0.1
@@ -151,21 +152,15 @@ settle_a_question() {
     echo "$board"
 }
 
-# How many pixels of the board's upper-verse strip (Label09, 17 x 337 pixels at 544, 12)
-# are not its pale green ground: the more of the verse shown, the more there are.
-strip_ink() {
-    import -silent -window "$1" -crop 17x337+544+12 +repage png:- 2>/dev/null |
-        convert png:- -fill white +opaque '#C0FFC0' -fill black -opaque '#C0FFC0' \
-            -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
-}
-
 # Watches the strip of the board $1 while a question is revealed, until it has grown $2
 # times without ever shrinking: a verse shown all at once grows once, a stalled one never.
 watch_strip_fill() {
     local board=$1 wanted=$2 last=0 growths=0 ink began=$SECONDS
     while [ $((SECONDS - began)) -lt 20 ]; do
         kill -0 "$pid" 2>/dev/null || fail "the game ended during the reveal"
-        ink=$(strip_ink "$board")
+        # The upper-verse strip, Label09, on its pale green ground: the more of the verse
+        # shown, the more ink.
+        ink=$(ink_in "$board" 17x337+544+12 '#C0FFC0')
         [ -n "$ink" ] || fail "the board's strip could not be read"
         if [ "$ink" -lt "$last" ]; then fail "the strip lost characters during the reveal"; fi
         if [ "$ink" -gt "$last" ]; then
