@@ -4,6 +4,10 @@
 // source. Only the board is wrapped, so the benchmark knows which text each reveal step
 // wrote, and the dialogs are stubs, since no result ever opens one here.
 //
+// Every question is recorded as in play: the game's listener is the real HistoryRecorder,
+// on a history already holding ten years of daily play (365,000 answers, bench/historyfill.h)
+// made afresh in a temporary folder, so its writing thread works while the next reveal runs.
+//
 // Reveal: each character's lateness is the time the upper-verse strip began the paint that
 // shows it, minus its step's schedule (the time Start() was called plus step × delay): a
 // character the player cannot see yet has not been revealed. Steps past the end of a verse
@@ -19,6 +23,7 @@
 // store to the X server. Half the picks are wrong cards and half right ones, so both
 // outcomes are timed.
 
+#include "historyfill.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "play/board.h"
@@ -30,10 +35,13 @@
 #include "poems/versetable.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
+#include "training/historyrecorder.h"
+#include "training/kimariji.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -46,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,11 +204,19 @@ struct Rig
     NoDialogs dialogs;
     SystemClock clock;
     ClockSeededRandom random{clock};
+    // Made once the verses are filled, and kept until the game that reports to it is gone.
+    std::unique_ptr<KimarijiTable> kimariji;
+    std::unique_ptr<HistoryRecorder> recorder;
     Game game{verses, settings, observed, dialogs, clock, random};
 
-    Rig()
+    explicit Rig(const QString &historyPath)
     {
         verses.fill();
+        kimariji = std::make_unique<KimarijiTable>(verses);
+        recorder = std::make_unique<HistoryRecorder>(verses, *kimariji, historyPath);
+        QObject::connect(recorder.get(), &HistoryRecorder::problem,
+                         [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
+        game.setQuestionListener(recorder.get());
         // Long enough that no game ends and no fault loses one while the benchmark plays.
         settings.questionCount = Game::MaxQuestions;
         settings.faultLimit = 1000;
@@ -434,7 +451,17 @@ int main(int argc, char **argv)
     QObject::connect(&watchdog, &QTimer::timeout, [] { fail("did not finish within 400 s"); });
     watchdog.start(400'000);
 
-    Rig rig;
+    QTemporaryDir historyDir;
+    if (!historyDir.isValid())
+        fail("no temporary folder for the history");
+    const QString historyPath = historyDir.filePath(QStringLiteral("history.db"));
+    const HistoryFill::Result filled = HistoryFill::fill(historyPath);
+    if (!filled.ok)
+        fail("cannot fill the history: " + filled.error.toStdString());
+    std::fprintf(stderr, "velmo_reveal_bench: filled %d answers over %d days in %.1f s\n", HistoryFill::Rows,
+                 HistoryFill::Days, filled.seconds);
+
+    Rig rig(historyPath);
     rig.game.openNewGame();
     waitForBoard(rig);
     pause(500); // the window manager's and the first layout's work settles

@@ -22,8 +22,8 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; what no binary links to is named here: Qt's
-# platform plugins, and the fonts every window is designed for (without them the Japanese
+# platform plugins, the SQLite driver of the training history, and the fonts every window is designed for (without them the Japanese
 # text falls back to whatever font is there and no longer fits its labels).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic")
 include(CPack)

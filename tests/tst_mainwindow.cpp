@@ -188,6 +188,15 @@ private slots:
             {2, "mnutoc", "ツールバーの変更(&T)", ""},
             {2, "mna14", "", ""},
             {2, "mnusum", "百人一首一覧(&S)", ""},
+            {1, "training", "練習(&P)", ""},
+            {2, "showKimariji", "決まり字を表示(&K)", ""},
+            {2, "trainingSeparator1", "", ""},
+            {2, "progress", "成績(&R)", ""},
+            {2, "exportHistory", "成績の書き出し(&E)", ""},
+            {3, "exportAnswers", "全記録(&A)...", ""},
+            {3, "exportPoems", "札ごとの成績(&P)...", ""},
+            {2, "trainingSeparator2", "", ""},
+            {2, "clearHistory", "成績の消去(&D)...", ""},
             {1, "mnuhelp", "ヘルプ(&H)", ""},
             {2, "mnuhelp0", "目次(&C)", ""},
             {2, "mnuhelp1", "ヘルプの使い方(&H)", ""},
@@ -244,9 +253,10 @@ private slots:
         if (opensSubmenu)
             QCOMPARE(window.menu(name)->objectName(), name);
 
-        // Settings items never carry a check mark; the toolbar item does while the toolbar shows.
+        // Settings items never carry a check mark; the toolbar item does while the toolbar shows,
+        // and 決まり字を表示 can, though off until the player turns it on.
         const bool toolbarItem = name == QLatin1String("mnutov");
-        QCOMPARE(item->isCheckable(), toolbarItem);
+        QCOMPARE(item->isCheckable(), toolbarItem || name == QLatin1String("showKimariji"));
         QCOMPARE(item->isChecked(), toolbarItem);
     }
 

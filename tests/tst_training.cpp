@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "poems/openings.h"
 #include "training/kimariji.h"
 
 #include <QMap>
@@ -56,6 +57,31 @@ private slots:
         QCOMPARE(table.kimariji(poem - 1), kimariji);
     }
 
+    void stripLengthHoldsTheKimarijiInEitherScript_data()
+    {
+        QTest::addColumn<int>("poem");
+        QTest::addColumn<QString>("kana");  // the marked opening of the kana verse
+        QTest::addColumn<QString>("kanji"); // the marked opening of the mixed-script verse
+
+        QTest::newRow("one kanji, one sound") << 22 << QStringLiteral("ふ") << QStringLiteral("吹");
+        QTest::newRow("one kanji, three sounds") << 60 << QStringLiteral("おほえ") << QStringLiteral("大江山");
+        // 春 may read は or はる as far as the spellings tell; either way 春す holds はるす.
+        QTest::newRow("kanji then kana") << 2 << QStringLiteral("はるす") << QStringLiteral("春す");
+        QTest::newRow("past the phrase space") << 15 << QStringLiteral("きみがため　は") << QStringLiteral("君がため　春");
+        QTest::newRow("kana in both") << 44 << QStringLiteral("あふこ") << QStringLiteral("あふこ");
+    }
+
+    void stripLengthHoldsTheKimarijiInEitherScript()
+    {
+        QFETCH(int, poem);
+        QFETCH(QString, kana);
+        QFETCH(QString, kanji);
+        const VerseTable &verses = filledVerses();
+        const KimarijiTable table(verses);
+        QCOMPARE(verses.at(VerseTable::KamiKana, poem - 1).left(table.stripLength(VerseTable::KamiKana, poem - 1)), kana);
+        QCOMPARE(verses.at(VerseTable::KamiKanji, poem - 1).left(table.stripLength(VerseTable::KamiKanji, poem - 1)), kanji);
+    }
+
     void decidingLengthOnABoard_data()
     {
         QTest::addColumn<int>("column");
@@ -82,7 +108,7 @@ private slots:
         QList<int> boardIndexes;
         for (int number : board)
             boardIndexes << number - 1;
-        QCOMPARE(KimarijiTable::decidingLength(filledVerses(), column, poem - 1, boardIndexes), length);
+        QCOMPARE(decidingLength(filledVerses(), column, poem - 1, boardIndexes), length);
     }
 };
 

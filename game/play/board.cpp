@@ -103,6 +103,12 @@ void Board::setFaultCount(int count)
     ensureWindow()->setFaultCount(count);
 }
 
+void Board::showPickFeedback(int stripLength, const QString &text)
+{
+    if (m_window)
+        m_window->showPickFeedback(stripLength, text);
+}
+
 void Board::setMessage(const QString &text)
 {
     ensureWindow()->setMessage(text);

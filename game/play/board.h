@@ -38,6 +38,10 @@ public:
     void showBoard() override;
     void closeBoard() override;
 
+    // After a right pick, when the player asked to see the 決まり字; nothing while the board
+    // is unloaded.
+    void showPickFeedback(int stripLength, const QString &text);
+
 signals:
     // The board window went away; the picture windows go with it.
     void boardClosed();

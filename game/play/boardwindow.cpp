@@ -27,6 +27,10 @@ const QColor LightCyan(192, 255, 255);
 const QColor Blue(0, 0, 255);
 const QColor Magenta(255, 0, 255);
 const QColor Yellow(255, 255, 0);
+// The pick's feedback: a highlighter behind the 決まり字 that differs from the strip's pale
+// green in lightness as well as hue, and figures in a blue darker than the tags'.
+const QColor MarkPeach(255, 190, 130);
+const QColor DeepBlue(0, 0, 160);
 
 const QString Mincho = QStringLiteral("ＭＳ 明朝");
 const QString PMincho = QStringLiteral("ＭＳ Ｐ明朝");
@@ -76,6 +80,7 @@ BoardWindow::BoardWindow(Game *game, QWidget *parent)
     buildCards();
     buildStrip();
     buildCounters();
+    buildFeedback();
     buildMenu();
 
     // Keys reach the board's handler before the control that has the focus.
@@ -241,6 +246,8 @@ void BoardWindow::setCardColour(int position, const QColor &colour)
 
 void BoardWindow::setUpperVerse(const QString &text)
 {
+    if (text != m_upperVerse->text())
+        clearPickFeedback();
     m_upperVerse->setText(text);
 }
 
@@ -278,7 +285,32 @@ void BoardWindow::setFaultCount(int count)
 
 void BoardWindow::setMessage(const QString &text)
 {
+    if (text != m_message->text())
+        clearPickFeedback();
     m_message->setText(text);
+}
+
+void BoardWindow::buildFeedback()
+{
+    // The gap between the two rows of cards is the one strip of the board that no element
+    // of the design uses; the line stays inside it, clear of the shadows and the tags.
+    m_feedback = addLabel({"PickFeedback", {}, {720, 2790, 6855, 315}, designFont(PGothic, 9), BoardGrey, DeepBlue,
+                           Qt::AlignCenter});
+    m_feedback->hide();
+}
+
+void BoardWindow::showPickFeedback(int stripLength, const QString &text)
+{
+    m_upperVerse->setMarked(stripLength, MarkPeach);
+    m_feedback->setText(text);
+    m_feedback->show();
+}
+
+void BoardWindow::clearPickFeedback()
+{
+    m_upperVerse->setMarked(0);
+    m_feedback->hide();
+    m_feedback->clear();
 }
 
 void BoardWindow::closeFromGame()

@@ -39,6 +39,10 @@ public:
     void setQuestionNumber(int number);
     void setFaultCount(int count);
     void setMessage(const QString &text);
+    // After a right pick: the strip's first `stripLength` characters marked and a line of
+    // figures between the rows of cards. Both go when the strip or the message changes.
+    void showPickFeedback(int stripLength, const QString &text);
+    void clearPickFeedback();
 
     // Closes the board for a game that is already stopping, without stopping it again.
     void closeFromGame();
@@ -48,6 +52,7 @@ public:
     VerticalText *poetLabel() const { return m_poet; }
     QPushButton *startButton() const { return m_start; }
     QPushButton *endButton() const { return m_end; }
+    QLabel *pickFeedbackLabel() const { return m_feedback; }
     QMenu *popupMenu() const { return m_menu; }
 
 signals:
@@ -68,6 +73,7 @@ private:
     void buildTitle();
     void buildStrip();
     void buildCounters();
+    void buildFeedback();
     void buildMenu();
     QLabel *addLabel(const LabelDesign &design);
     void onClick(QWidget *widget, std::function<void()> handler);
@@ -88,6 +94,7 @@ private:
     QLabel *m_questionNumber = nullptr;   // Label47
     QLabel *m_faultCount = nullptr;       // Label48
     QLabel *m_message = nullptr;          // Label37
+    QLabel *m_feedback = nullptr;         // not in the design: shown only when asked for
     QMenu *m_menu = nullptr;              // menu_1
 
     QHash<QWidget *, std::function<void()>> m_clickHandlers;

@@ -4,7 +4,9 @@
 #include "gamedialogs.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "poems/openings.h"
 #include "poems/versetable.h"
+#include "questionlistener.h"
 #include "settings/settings.h"
 
 #include <QColor>
@@ -120,6 +122,10 @@ void Game::SetUpQuestion()
     m_currentPoem = static_cast<qint16>(p + 1);
 
     const int cardCount = std::clamp<int>(m_settings.cardCount, 1, PositionCount);
+    m_questionKamiColumn = m_settings.kamiMode;
+    m_questionShimoColumn = shimoColumn;
+    m_boardPoems[0] = static_cast<qint16>(p);
+    m_boardPoemCount = cardCount;
     for (int k = 1; k < cardCount; ++k) {
         m_poemOnBoard[p] = 1;
         int q = 0;
@@ -128,6 +134,7 @@ void Game::SetUpQuestion()
         } while (m_poemOnBoard[q] != 0);
         m_poemOnBoard[q] = 1;
         m_candidateVerses[k] = m_verses.at(shimoColumn, q);
+        m_boardPoems[k] = static_cast<qint16>(q);
     }
 
     m_answerCard = static_cast<qint16>(drawIndex(cardCount));
@@ -166,6 +173,8 @@ void Game::Start()
     m_startTimes[m_questionNo] = m_clock.secondsSinceMidnight();
     m_startMonotonicMs[m_questionNo] = m_clock.monotonicMs();
     m_questionStarted = true;
+    m_faultsBeforeQuestion = m_faultCount;
+    m_charactersShown = 0;
 
     ++m_revealId;
     m_revealRunning = true;
@@ -204,7 +213,43 @@ void Game::revealStep(quint64 revealId, int step, qint64 dueMs)
 
 void Game::showReveal(int step)
 {
-    m_board.setUpperVerse(m_questionVerses[m_questionNo - 1].left(step));
+    const QString &verse = m_questionVerses[m_questionNo - 1];
+    m_board.setUpperVerse(verse.left(step));
+    // A plain store: whoever listens does its work when the question settles, not here.
+    if (step <= verse.size()) {
+        m_charactersShown = step;
+        m_shownMs[step] = m_clock.monotonicMs();
+    }
+}
+
+void Game::reportSettled(qint64 settledMs, bool lost)
+{
+    if (!m_listener)
+        return;
+    QuestionReport report;
+    report.questionNo = m_questionNo;
+    report.poemIndex = m_currentPoem - 1;
+    report.kamiColumn = m_questionKamiColumn;
+    report.shimoColumn = m_questionShimoColumn;
+    report.cardCount = m_boardPoemCount;
+    report.revealSpeed = m_settings.revealSpeed;
+    report.falseTouches = m_faultCount - m_faultsBeforeQuestion;
+    report.settledMs = settledMs;
+    report.charactersShown = m_charactersShown;
+    report.lost = lost;
+
+    const QList<int> board(m_boardPoems.begin(), m_boardPoems.begin() + m_boardPoemCount);
+    report.decidingCharacter = decidingLength(m_verses, m_questionKamiColumn, report.poemIndex, board);
+    const qint64 startMs = m_startMonotonicMs[m_questionNo];
+    if (report.decidingCharacter <= m_charactersShown) {
+        report.decidingShownMs = m_shownMs[report.decidingCharacter] - startMs;
+    } else {
+        // Not shown yet: due one delay after another from the last character that was.
+        const qint64 lastMs = m_charactersShown > 0 ? m_shownMs[m_charactersShown] - startMs : 0;
+        const qint64 delayMs = qint64(std::max<qint16>(m_settings.revealSpeed, 0)) * 100;
+        report.decidingShownMs = lastMs + (report.decidingCharacter - m_charactersShown) * delayMs;
+    }
+    m_listener->questionSettled(report);
 }
 
 bool Game::isRevealing() const
@@ -243,6 +288,7 @@ void Game::JudgeAnswer()
         // wall-clock difference that went negative at midnight never needs correcting.
         const qint64 elapsedMs = m_clock.monotonicMs() - m_startMonotonicMs[m_questionNo];
         m_questionTimes[m_questionNo] = static_cast<float>(elapsedMs) / 1000.0f;
+        reportSettled(elapsedMs, false);
 
         ++m_questionNo;
         m_picksOpen = false;
@@ -265,6 +311,7 @@ void Game::JudgeAnswer()
                      poetMark(m_currentPoet) == MarkWoman ? PoetRed : PoetBlack);
     m_board.setCardColour(m_answerCard, MissedPaleGreen);
     m_pickedCard = SettledCard;
+    reportSettled(m_clock.monotonicMs() - m_startMonotonicMs[m_questionNo], true);
 
     if (m_dialogs.askRetry()) {
         armNewGameOnClearBoard();

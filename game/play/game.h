@@ -7,6 +7,7 @@
 class BoardView;
 class Clock;
 class GameDialogs;
+class QuestionListener;
 class Random;
 class VerseTable;
 struct Settings;
@@ -24,6 +25,9 @@ public:
 
     Game(const VerseTable &verses, const Settings &settings, BoardView &board, GameDialogs &dialogs,
          Clock &clock, Random &random);
+
+    // Told of every settled question; none by default.
+    void setQuestionListener(QuestionListener *listener) { m_listener = listener; }
 
     // The procedures of the game, as the rest of the program calls them.
     void ResetGame();
@@ -79,6 +83,7 @@ private:
     void revealStep(quint64 revealId, int step, qint64 dueMs);
     void showReveal(int step);
     int drawIndex(int bound);
+    void reportSettled(qint64 settledMs, bool lost);
 
     const VerseTable &m_verses;
     const Settings &m_settings;
@@ -86,6 +91,7 @@ private:
     GameDialogs &m_dialogs;
     Clock &m_clock;
     Random &m_random;
+    QuestionListener *m_listener = nullptr;
 
     qint16 m_questionNo = 1;
     qint16 m_faultCount = 0;
@@ -104,6 +110,14 @@ private:
     std::array<float, 102> m_answerTimes{};
     std::array<float, 102> m_questionTimes{};
     std::array<qint64, 102> m_startMonotonicMs{}; // durations come from the monotonic clock
+    // What the listener is told of the question on the board.
+    std::array<qint16, PositionCount> m_boardPoems{};
+    int m_boardPoemCount = 0;
+    int m_questionKamiColumn = 0;
+    int m_questionShimoColumn = 0;
+    qint16 m_faultsBeforeQuestion = 0;
+    int m_charactersShown = 0;
+    std::array<qint64, 22> m_shownMs{}; // when each step of the reveal appeared
     float m_averageTime = 0.0f;
     qint16 m_resultRegistered = 0;
     // The question count of the game being played, fixed at its first Start: a count

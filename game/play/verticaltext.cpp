@@ -47,6 +47,16 @@ void VerticalText::setBorder(bool border)
     update();
 }
 
+void VerticalText::setMarked(int count, const QColor &colour)
+{
+    count = std::max(0, count);
+    if (count == m_markedCount && colour == m_markColour)
+        return;
+    m_markedCount = count;
+    m_markColour = colour;
+    update();
+}
+
 int VerticalText::cellSize() const
 {
     const QFont f = font();
@@ -96,6 +106,8 @@ void VerticalText::paintEvent(QPaintEvent *)
         return;
 
     painter.setClipRect(contentArea());
+    for (int i = 0; i < std::min<qsizetype>(m_markedCount, m_text.size()); ++i)
+        painter.fillRect(cellRect(i), m_markColour);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());

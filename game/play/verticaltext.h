@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,11 @@ public:
     bool hasBorder() const { return m_border; }
     void setBorder(bool border);
 
+    // The cells of the first `count` characters painted in `colour` behind their text, like
+    // a highlighter; 0 marks none.
+    int markedCount() const { return m_markedCount; }
+    void setMarked(int count, const QColor &colour = QColor());
+
     // The side of a cell: the font's em in pixels.
     int cellSize() const;
     int rowCount() const;
@@ -48,4 +54,6 @@ private:
     int m_perRow = 1;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     bool m_border = false;
+    int m_markedCount = 0;
+    QColor m_markColour;
 };

@@ -74,6 +74,15 @@ constexpr MenuItem MenuTree[] = {
     {2, "mnutoc", "ツールバーの変更(&T)"},
     {2, "mna14", nullptr},
     {2, "mnusum", "百人一首一覧(&S)"},
+    {1, "training", "練習(&P)"},
+    {2, "showKimariji", "決まり字を表示(&K)"},
+    {2, "trainingSeparator1", nullptr},
+    {2, "progress", "成績(&R)"},
+    {2, "exportHistory", "成績の書き出し(&E)"},
+    {3, "exportAnswers", "全記録(&A)..."},
+    {3, "exportPoems", "札ごとの成績(&P)..."},
+    {2, "trainingSeparator2", nullptr},
+    {2, "clearHistory", "成績の消去(&D)..."},
     {1, "mnuhelp", "ヘルプ(&H)"},
     {2, "mnuhelp0", "目次(&C)"},
     {2, "mnuhelp1", "ヘルプの使い方(&H)"},
@@ -170,6 +179,7 @@ void MainWindow::createMenus()
     QAction *showToolbar = action(QStringLiteral("mnutov"));
     showToolbar->setCheckable(true);
     showToolbar->setChecked(true);
+    action(QStringLiteral("showKimariji"))->setCheckable(true);
 }
 
 void MainWindow::createToolBar()

@@ -1,6 +1,8 @@
 #include "startup.h"
 
 #include "helpviewer.h"
+#include "platform/messagebox.h"
+#include "training/historystore.h"
 #include "mainwindow.h"
 #include "platform/fonts.h"
 #include "settings/settingscommands.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QThread>
 #include <QTranslator>
 
@@ -24,6 +27,7 @@ Program::Program(QObject *parent)
 
 Program::~Program()
 {
+    m_game.setQuestionListener(nullptr);
     delete m_mainWindow;
     delete m_splash;
 }
@@ -61,6 +65,13 @@ void Program::Main()
     m_settings.dataFolder.clear();
     m_verseTable.fill();
     SettingsFiles::LoadSettings(m_settings);
+    m_training = std::make_unique<Training>(m_verseTable, HistoryStore::defaultPath());
+    m_game.setQuestionListener(&m_training->recorder());
+    connect(&m_training->recorder(), &HistoryRecorder::rightPick, this, [this](int stripLength, const QString &text) {
+        if (m_training->showsKimariji())
+            m_board.showPickFeedback(stripLength, text);
+    });
+    connect(&m_training->recorder(), &HistoryRecorder::problem, this, &Program::showHistoryProblem);
 
     // The first game is armed on a board that stays hidden until the player opens a game;
     // the splash comes up before its first question is dealt.
@@ -122,6 +133,39 @@ void Program::connectCommands()
     on("mnuhelp0", [] { WinHelp(HelpFileName, HelpCommand::Contents); });
     on("mnuhelp1", [] { WinHelp(HelpOnHelpName, HelpCommand::HelpOnHelp); });
     on("mnuver", [main] { ShellCommands::showVersionBox(main); });
+    connectTraining();
+}
+
+void Program::connectTraining()
+{
+    MainWindow *main = m_mainWindow;
+    if (!m_training) {
+        main->menu(QStringLiteral("training"))->setEnabled(false);
+        return;
+    }
+    QAction *showKimariji = main->action(QStringLiteral("showKimariji"));
+    showKimariji->setChecked(m_training->showsKimariji());
+    connect(showKimariji, &QAction::toggled, this, [this](bool on) { m_training->setShowsKimariji(on); });
+    const auto on = [this, main](const char *itemName, auto command) {
+        connect(main->action(QLatin1String(itemName)), &QAction::triggered, this, command);
+    };
+    on("progress", [this] { m_training->showProgress(); });
+    on("exportAnswers", [this, main] { m_training->exportAnswers(main); });
+    on("exportPoems", [this, main] { m_training->exportPoems(main); });
+    on("clearHistory", [this, main] { m_training->clearHistory(main); });
+}
+
+void Program::showHistoryProblem(const QString &message)
+{
+    // Said once and left on the screen, but never in the way: the box takes neither the
+    // keyboard nor the mouse from the board, so a game in progress goes on.
+    QMessageBox *box = MessageBox::build(m_mainWindow, {message, QMessageBox::Ok, QMessageBox::Ok,
+                                                        QMessageBox::Warning, {}, false}).release();
+    box->setObjectName(QStringLiteral("HistoryProblem"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->show();
 }
 
 void Program::endProgram()

@@ -8,11 +8,14 @@
 #include "poems/versetable.h"
 #include "records/recordscontroller.h"
 #include "settings/settings.h"
+#include "training/training.h"
 #include "viewers/pictureviewers.h"
 #include "viewers/poemlistwindow.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class MainWindow;
 class SplashWindow;
@@ -41,6 +44,8 @@ public:
     RecordsController &records() { return m_records; }
     PictureViewers &pictures() { return m_pictures; }
     PoemList &poemList() { return m_poemList; }
+    // Null until Main() has filled the poem table it is computed from.
+    Training *training() const { return m_training.get(); }
     SplashWindow *splashWindow() const;
     MainWindow *mainWindow() const;
 
@@ -52,6 +57,8 @@ signals:
 private:
     void showMainWindow();
     void connectCommands();
+    void connectTraining();
+    void showHistoryProblem(const QString &message);
     void endProgram();
 
     VerseTable m_verseTable;
@@ -66,6 +73,7 @@ private:
     // The picture windows answer the board's requests and close with it by themselves.
     PictureViewers m_pictures{m_game, m_settings, m_board};
     PoemList m_poemList;
+    std::unique_ptr<Training> m_training;
     QPointer<SplashWindow> m_splash;
     QPointer<MainWindow> m_mainWindow;
 };

@@ -1,19 +1,80 @@
 #include "kimariji.h"
 
+#include "poems/openings.h"
+
 #include <algorithm>
 
 namespace {
 
 constexpr QChar PhraseSpace(0x3000);
 
-// Characters at the start that `a` and `b` share.
-qsizetype sharedOpening(const QString &a, const QString &b)
+bool isKana(QChar c)
 {
-    const qsizetype most = std::min(a.size(), b.size());
-    qsizetype n = 0;
-    while (n < most && a.at(n) == b.at(n))
+    return c.unicode() >= 0x3041 && c.unicode() <= 0x309f;
+}
+
+// The opening of `kanaVerse` that holds `sounds` sounds, spaces between phrases included.
+int spelledLength(const QString &kanaVerse, int sounds)
+{
+    int n = 0;
+    while (n < kanaVerse.size() && sounds > 0) {
+        if (kanaVerse.at(n) != PhraseSpace)
+            --sounds;
         ++n;
+    }
     return n;
+}
+
+// The shortest opening of the mixed-script verse that holds the first `kanaLength`
+// characters of its kana reading in every reading of its kanji the two spellings allow: kana
+// and spaces stand for themselves, a kanji (or 々) for one or more sounds. Returns -1 when the
+// two spellings do not align at all.
+int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
+{
+    const qsizetype m = mixed.size();
+    const qsizetype k = kana.size();
+    // ahead[i][j]: mixed[0, i) reads as kana[0, j); behind[i][j]: mixed[i, m) as kana[j, k).
+    QList<QList<bool>> ahead(m + 1, QList<bool>(k + 1, false));
+    QList<QList<bool>> behind(m + 1, QList<bool>(k + 1, false));
+    ahead[0][0] = true;
+    for (qsizetype i = 0; i < m; ++i) {
+        const QChar c = mixed.at(i);
+        const bool literal = isKana(c) || c == PhraseSpace;
+        for (qsizetype j = 0; j <= k; ++j) {
+            if (!ahead[i][j])
+                continue;
+            if (literal) {
+                if (j < k && kana.at(j) == c)
+                    ahead[i + 1][j + 1] = true;
+            } else {
+                for (qsizetype e = j + 1; e <= k && kana.at(e - 1) != PhraseSpace; ++e)
+                    ahead[i + 1][e] = true;
+            }
+        }
+    }
+    behind[m][k] = true;
+    for (qsizetype i = m - 1; i >= 0; --i) {
+        const QChar c = mixed.at(i);
+        const bool literal = isKana(c) || c == PhraseSpace;
+        for (qsizetype j = 0; j <= k; ++j) {
+            if (literal) {
+                behind[i][j] = j < k && kana.at(j) == c && behind[i + 1][j + 1];
+            } else {
+                for (qsizetype e = j + 1; e <= k && kana.at(e - 1) != PhraseSpace && !behind[i][j]; ++e)
+                    behind[i][j] = behind[i + 1][e];
+            }
+        }
+    }
+    if (!ahead[m][k])
+        return -1;
+    for (qsizetype i = 1; i <= m; ++i) {
+        bool holds = true;
+        for (qsizetype j = 0; j < kanaLength && holds; ++j)
+            holds = !(ahead[i][j] && behind[i][j]);
+        if (holds)
+            return int(i);
+    }
+    return int(m);
 }
 
 } // namespace
@@ -48,16 +109,17 @@ KimarijiTable::KimarijiTable(const VerseTable &verses)
         QString spelled = verses.at(VerseTable::KamiKana, p);
         spelled.remove(PhraseSpace);
         m_kimariji[p] = spelled.left(longestShared + 1);
+
+        const QString &kana = verses.at(VerseTable::KamiKana, p);
+        m_kanaStripLength[p] = spelledLength(kana, int(m_kimariji[p].size()));
+        const int mixed = mixedLength(verses.at(VerseTable::KamiKanji, p), kana, m_kanaStripLength[p]);
+        // Spellings that do not align mark the same count of characters: more a hint than
+        // nothing.
+        m_kanjiStripLength[p] = mixed >= 0 ? mixed : m_kanaStripLength[p];
     }
 }
 
-int KimarijiTable::decidingLength(const VerseTable &verses, int column, int poemIndex, const QList<int> &boardPoems)
+int KimarijiTable::stripLength(int column, int poemIndex) const
 {
-    const QString &verse = verses.at(column, poemIndex);
-    qsizetype longestShared = 0;
-    for (int other : boardPoems) {
-        if (other != poemIndex)
-            longestShared = std::max(longestShared, sharedOpening(verse, verses.at(column, other)));
-    }
-    return int(std::min(longestShared + 1, verse.size()));
+    return column == VerseTable::KamiKanji ? m_kanjiStripLength.at(poemIndex) : m_kanaStripLength.at(poemIndex);
 }

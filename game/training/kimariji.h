@@ -26,13 +26,14 @@ public:
     // apart are written alike (an opening を as お, おほ as おお, あふ as おお).
     static QString heard(const QString &kanaVerse);
 
-    // How many characters of poem `poemIndex`'s upper verse, in column `column` of the table
-    // (the script being revealed) and counting the spaces between phrases as the reveal
-    // does, must be shown before the text can belong to only one of the poems on the board
-    // (`boardPoems`, which may include the poem itself). The earliest moment a perfect player
-    // could take the card.
-    static int decidingLength(const VerseTable &verses, int column, int poemIndex, const QList<int> &boardPoems);
+    // How many characters of the upper verse in `column` (KamiKana or KamiKanji), spaces
+    // between phrases included, hold the 決まり字: the part of the strip to mark. A kanji
+    // spans several sounds, so in mixed script it is the shortest opening that surely holds
+    // every sound of the 決まり字, whichever way its kanji are read.
+    int stripLength(int column, int poemIndex) const;
 
 private:
     std::array<QString, VerseTable::PoemCount> m_kimariji;
+    std::array<int, VerseTable::PoemCount> m_kanaStripLength{};
+    std::array<int, VerseTable::PoemCount> m_kanjiStripLength{};
 };

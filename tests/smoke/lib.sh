@@ -17,6 +17,9 @@ fi
 
 pid=""
 work=$(mktemp -d)
+# The game's per-user files (its history, the toolbar's layout) go to the test's own folder,
+# never to those of whoever runs the tests.
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 cleanup() {
     if [ -n "$pid" ]; then kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; fi
     rm -rf "$work"

@@ -8,7 +8,7 @@ mkdir -p "$shots"
 start_game
 
 main=$(wait_for_window 635 '*' "the main window")
-for menu in s:game v:display t:special d:records o:options h:help; do
+for menu in s:game v:display t:special d:records o:options p:training h:help; do
     key=${menu%%:*} name=${menu#*:}
     open_menu "$main" "$key"
     shot "menu-$name"

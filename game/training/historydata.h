@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+// What the 成績 window and the exports read from the history: plain values, so a window can
+// be shown and tested without a database.
+
+// One poem's record over the whole history.
+struct PoemRecord
+{
+    int asked = 0;        // settled questions on this poem, lost ones included
+    int lost = 0;         // questions on this poem that ended a game
+    int falseTouches = 0; // wrong cards taken while this poem was asked
+    // The latest right answers, oldest first, at most RecentCount: seconds from the board's
+    // deciding character to the pick (negative when the card was taken before it), and
+    // seconds from the start of the question to the pick.
+    QList<double> recentFromDeciding;
+    QList<double> recentQuestionSeconds;
+
+    static constexpr int RecentCount = 20;
+    // Answers that set the poem's typical time; fewer than this and it counts as still being
+    // learnt.
+    static constexpr int TypicalCount = 10;
+
+    // The median of the latest TypicalCount times from the deciding character; NaN while the
+    // poem has no right answer.
+    double typicalFromDeciding() const
+    {
+        QList<double> latest = recentFromDeciding.mid(std::max<qsizetype>(0, recentFromDeciding.size() - TypicalCount));
+        if (latest.isEmpty())
+            return std::nan("");
+        std::sort(latest.begin(), latest.end());
+        const qsizetype n = latest.size();
+        return n % 2 ? latest.at(n / 2) : (latest.at(n / 2 - 1) + latest.at(n / 2)) / 2.0;
+    }
+};
+
+// One day of play, in local time.
+struct DayRecord
+{
+    QDate day;
+    int games = 0;   // games that had at least one settled question that day
+    int answers = 0; // settled questions
+    // The mean over the day's games of each game's average question time, as the game
+    // computes its result (lost questions included).
+    double averageGameSeconds = 0.0;
+};
+
+struct HistorySummary
+{
+    std::array<PoemRecord, 100> poems; // by poem index (number - 1)
+    QList<DayRecord> days;             // oldest first, only days with play
+    qint64 answerCount = 0;
+};

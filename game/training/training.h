@@ -1,0 +1,59 @@
+#pragma once
+
+#include "historyrecorder.h"
+#include "kimariji.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class ProgressWindow;
+class QWidget;
+class VerseTable;
+
+// The training layer as the 練習 menu sees it: the 決まり字, the history every game is
+// recorded in, and the commands that show, export and clear it.
+class Training : public QObject
+{
+    Q_OBJECT
+
+public:
+    Training(const VerseTable &verses, const QString &historyPath, QObject *parent = nullptr);
+    ~Training() override;
+
+    const KimarijiTable &kimariji() const { return m_kimariji; }
+    HistoryRecorder &recorder() { return m_recorder; }
+    const QString &historyPath() const { return m_historyPath; }
+
+    // 決まり字を表示: off until the player turns it on; remembered in the settings store.
+    bool showsKimariji() const;
+    void setShowsKimariji(bool on);
+
+    // 成績: reads the history and shows the window, or brings the open one forward with
+    // fresh figures.
+    ProgressWindow *showProgress(QWidget *parent = nullptr);
+    ProgressWindow *progressWindow() const;
+
+    // Answers the path to save to, or an empty text when the player cancelled.
+    using SaveChooser = std::function<QString(QWidget *parent, const QString &title, const QString &suggested)>;
+    static QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested);
+
+    // 成績の書き出し: every answer, or the hundred poems' summary, as a CSV file.
+    void exportAnswers(QWidget *parent, const SaveChooser &chooser = chooseSaveFile);
+    void exportPoems(QWidget *parent, const SaveChooser &chooser = chooseSaveFile);
+
+    // 成績の消去: after the player confirms that every record goes.
+    void clearHistory(QWidget *parent);
+
+private:
+    void exportWith(QWidget *parent, const SaveChooser &chooser, const QString &title, const QString &suggested,
+                    const std::function<bool(const QString &path, QString *error)> &write);
+
+    const VerseTable &m_verses;
+    KimarijiTable m_kimariji;
+    QString m_historyPath;
+    HistoryRecorder m_recorder;
+    QPointer<ProgressWindow> m_progress;
+};

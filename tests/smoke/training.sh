@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Turns on 決まり字を表示 in the 練習 menu of the real game, plays a two-question game in a real
+# X server, and opens 成績 on the history the game left; saves screenshots of the board's
+# feedback after a right pick and of the 成績 window.
+# usage: training.sh VELMO XCLOSE SHOT_DIR
+source "$(dirname "$0")/lib.sh"
+velmo=$1 xclose=$2 shots=$3
+mkdir -p "$shots"
+# Two questions, eight cards, no false-touch limit (trying every card may touch seven wrong
+# ones a question), the verse shown at once.
+printf '2,8,999,0\r\n' > "$work/VELKI1.DAT"
+start_game
+
+main=$(wait_for_window 635 '*' "the main window")
+open_menu "$main" p
+xdotool key k
+board=$(open_board "$main")
+
+# The line of figures between the rows of cards, on the board's grey.
+feedback_ink() { ink_in "$board" 457x21+48+186 '#C0C0C0'; }
+
+for question in 1 2; do
+    xdotool key space
+    watch_strip_fill "$board" 1
+    [ "$(feedback_ink)" -eq 0 ] || fail "question $question shows feedback before its pick"
+    pick_every_card
+    if [ "$question" -eq 1 ]; then
+        began=$SECONDS
+        until [ "$(feedback_ink)" -gt 200 ]; do
+            [ $((SECONDS - began)) -lt 10 ] || fail "no feedback after the right pick"
+            sleep 0.05
+        done
+        shot training-feedback
+    fi
+done
+
+# The game is over: decline the registration, as Esc does. The dialog takes no key until the
+# keyboard has rested a moment after it opened, so Esc is pressed again, less often than that,
+# until the dialog goes.
+dialog=$(wait_for_window 214 158 "the registration dialog")
+began=$SECONDS
+while xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable; do
+    [ $((SECONDS - began)) -lt 20 ] || fail "the registration dialog stayed after Esc"
+    focus_window "$dialog"
+    xdotool key Escape
+    sleep 0.8
+done
+
+history="$XDG_DATA_HOME/Velmo/Velmo/history.db"
+[ -s "$history" ] || fail "the game left no history at $history"
+
+open_menu "$main" p
+xdotool key r
+progress=$(wait_for_title "成績")
+# Wait until the window has painted more than its ground.
+began=$SECONDS
+until [ "$(ink_in "$progress" 300x300+0+0 white)" -gt 1000 ]; do
+    [ $((SECONDS - began)) -lt 10 ] || fail "the 成績 window never painted"
+    sleep 0.05
+done
+shot training-progress
+
+close_game "$main"
+echo "smoke: 決まり字 feedback shown, 成績 opened on a real history; screenshots in $shots"

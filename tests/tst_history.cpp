@@ -1,0 +1,549 @@
+#include "testsupport.h"
+#include "gamerig.h"
+#include "unprivileged.h"
+
+#include "training/historyrecorder.h"
+#include "training/historystore.h"
+#include "training/kimariji.h"
+
+#include <QtTest>
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Rig = RigOn<FakeClock>;
+
+// A plain recording of what the game reports, beside the history that keeps it.
+struct ReportLog final : QuestionListener
+{
+    QList<QuestionReport> reports;
+    QuestionListener *next = nullptr;
+    void questionSettled(const QuestionReport &report) override
+    {
+        reports << report;
+        if (next)
+            next->questionSettled(report);
+    }
+};
+
+QList<HistoryAnswer> answersIn(const QString &path)
+{
+    QList<HistoryAnswer> answers;
+    HistoryStore store(path);
+    store.forEachAnswer([&](const HistoryAnswer &answer) {
+        answers << answer;
+        return true;
+    });
+    return answers;
+}
+
+HistoryAnswer answerOn(int poemIndex, bool beginsGame, double fromDeciding = 0.5, bool lost = false)
+{
+    HistoryAnswer answer;
+    answer.at = QDateTime(QDate(2026, 12, 17), QTime(9, 0));
+    answer.beginsGame = beginsGame;
+    answer.questionNo = 1;
+    answer.poemIndex = poemIndex;
+    answer.questionSeconds = 2.0;
+    answer.fromDecidingSeconds = fromDeciding;
+    answer.lost = lost;
+    return answer;
+}
+
+bool recordOne(HistoryStore &store, const HistoryAnswer &answer)
+{
+    QList<HistoryAnswer> one{answer};
+    return store.record(one);
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A second connection of the test's own, standing for another program that holds the file.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~OtherProgram()
+    {
+        QSqlDatabase::database(Name).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    bool exec(const QString &statement)
+    {
+        QSqlQuery query(QSqlDatabase::database(Name));
+        return query.exec(statement);
+    }
+
+private:
+    static inline const QString Name = QStringLiteral("other-program");
+};
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void scriptedGameLeavesOneRowPerSettledQuestion();
+    void rightPickTellsTheKimarijiAndBothTimes_data();
+    void rightPickTellsTheKimarijiAndBothTimes();
+    void historyTotalsAndDaysFollowTheAnswers();
+    void clearForgetsEveryAnswerAndKeepsRecording();
+
+    void unusableFileIsLeftUntouched_data();
+    void unusableFileIsLeftUntouched();
+    void lockedHistoryKeepsAnswersUntilItCanWrite();
+    void readOnlyHistoryFailsWithoutChange();
+    void fullDiskLosesNothingStored();
+    void twoCopiesRecordAtOnce();
+    void olderHistoryIsUpgraded();
+};
+
+void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    const KimarijiTable kimariji(filledVerses());
+    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    recorder.setNow([] { return QDateTime(QDate(2026, 12, 17), QTime(20, 15)); });
+    ReportLog log;
+    log.next = &recorder;
+
+    Rig rig;
+    rig.settings.questionCount = 2;
+    rig.settings.cardCount = 2;
+    rig.settings.faultLimit = 1;
+    rig.settings.kamiMode = VerseTable::KamiKana;
+    rig.settings.revealSpeed = 4;
+    rig.game.setQuestionListener(&log);
+
+    // Question 1: 15 きみがためは beside 50 きみがためを: decided at the seventh character,
+    // the space between the phrases counted. A false touch first, the right card 200 ms after
+    // the deciding character appeared.
+    rig.random.pushIndex(14);
+    rig.random.pushIndex(49);
+    rig.random.pushIndex(0, 2);
+    rig.game.openNewGame();
+    rig.game.Start();
+    rig.clock.advance(2900);
+    rig.game.digitPressed(2);
+    rig.clock.advance(100);
+    rig.game.digitPressed(1);
+
+    // Question 2: 18 す, decided at its first sound, taken 150 ms before it was due.
+    rig.random.pushIndex(17);
+    rig.random.pushIndex(0);
+    rig.random.pushIndex(1, 2);
+    rig.game.Start();
+    rig.clock.advance(250);
+    rig.game.digitPressed(2);
+    QCOMPARE(rig.dialogs.resultShown, 1);
+
+    // The next game is lost at its first false touch, and no other is wanted.
+    rig.settings.faultLimit = 0;
+    rig.dialogs.retryAnswer = false;
+    rig.random.pushIndex(0);
+    rig.random.pushIndex(1);
+    rig.random.pushIndex(0, 2);
+    rig.game.armNewGameAfterResult();
+    rig.game.Start();
+    rig.clock.advance(900);
+    rig.game.digitPressed(2);
+    QCOMPARE(rig.dialogs.retryAsked, 1);
+
+    QCOMPARE(log.reports.size(), 3);
+    recorder.waitUntilWritten();
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 3);
+
+    const HistoryAnswer &first = rows.at(0);
+    QCOMPARE(first.questionNo, 1);
+    QCOMPARE(first.poemIndex, 14);
+    QCOMPARE(first.kamiColumn, int(VerseTable::KamiKana));
+    QCOMPARE(first.shimoColumn, int(VerseTable::ShimoKana));
+    QCOMPARE(first.cardCount, 2);
+    QCOMPARE(first.revealSpeed, 4);
+    QCOMPARE(first.falseTouches, 1);
+    QCOMPARE(first.questionSeconds, 3.0);
+    QCOMPARE(first.charactersShown, 7);
+    QCOMPARE(first.decidingCharacter, 7);
+    QCOMPARE(first.fromDecidingSeconds, 0.2);
+    QVERIFY(!first.lost);
+    QCOMPARE(first.at, QDateTime(QDate(2026, 12, 17), QTime(20, 15)));
+
+    const HistoryAnswer &second = rows.at(1);
+    QCOMPARE(second.game, first.game);
+    QCOMPARE(second.questionNo, 2);
+    QCOMPARE(second.poemIndex, 17);
+    QCOMPARE(second.falseTouches, 0);
+    QCOMPARE(second.charactersShown, 0);
+    QCOMPARE(second.decidingCharacter, 1);
+    QCOMPARE(second.fromDecidingSeconds, -0.15);
+
+    const HistoryAnswer &lost = rows.at(2);
+    QVERIFY(lost.lost);
+    QVERIFY(lost.game != first.game);
+    QCOMPARE(lost.questionNo, 1);
+    QCOMPARE(lost.falseTouches, 1);
+    QCOMPARE(lost.questionSeconds, 0.9);
+    QCOMPARE(lost.charactersShown, 2);
+}
+
+void TestHistory::rightPickTellsTheKimarijiAndBothTimes_data()
+{
+    QTest::addColumn<int>("kamiMode");
+    QTest::addColumn<int>("pickMs");
+    QTest::addColumn<int>("stripLength");
+    QTest::addColumn<QString>("text");
+
+    // 15 beside 50 at speed 4: the board decides at the seventh character, at 2800 ms.
+    QTest::newRow("kana, after the deciding character") << int(VerseTable::KamiKana) << 3000 << 7
+        << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（札が決まってから 0.20秒）");
+    QTest::newRow("kana, before it") << int(VerseTable::KamiKana) << 2500 << 7
+        << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（札が決まる 0.30秒前）");
+    // 君がため　春: the kanji verse decides at its sixth character, at 2400 ms.
+    QTest::newRow("mixed script") << int(VerseTable::KamiKanji) << 2450 << 6
+        << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（札が決まってから 0.05秒）");
+}
+
+void TestHistory::rightPickTellsTheKimarijiAndBothTimes()
+{
+    QFETCH(int, kamiMode);
+    QFETCH(int, pickMs);
+    QFETCH(int, stripLength);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const KimarijiTable kimariji(filledVerses());
+    HistoryRecorder recorder(filledVerses(), kimariji, dir.filePath(QStringLiteral("history.db")));
+    QSignalSpy picks(&recorder, &HistoryRecorder::rightPick);
+
+    Rig rig;
+    rig.settings.cardCount = 2;
+    rig.settings.kamiMode = qint16(kamiMode);
+    rig.game.setQuestionListener(&recorder);
+    rig.random.pushIndex(14);
+    rig.random.pushIndex(49);
+    rig.random.pushIndex(0, 2);
+    rig.game.openNewGame();
+    rig.game.Start();
+    rig.clock.advance(pickMs);
+    rig.game.digitPressed(1);
+
+    QCOMPARE(picks.size(), 1);
+    QCOMPARE(picks.at(0).at(0).toInt(), stripLength);
+    QCOMPARE(picks.at(0).at(1).toString(), text);
+}
+
+void TestHistory::historyTotalsAndDaysFollowTheAnswers()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.db")));
+    // Two games on one day, one on the next; poem 5 asked three times, lost once.
+    QList<HistoryAnswer> answers{answerOn(4, true, 0.4), answerOn(4, false, 0.8), answerOn(6, true, 0.1),
+                                 answerOn(4, false, 0.0, true)};
+    answers[0].questionSeconds = 1.0;
+    answers[1].questionSeconds = 3.0;
+    answers[1].falseTouches = 2;
+    answers[2].questionSeconds = 5.0;
+    answers[3].at = answers[3].at.addDays(1);
+    answers[3].questionSeconds = 4.0;
+    answers[3].beginsGame = true;
+    QVERIFY(store.record(answers));
+    QCOMPARE(answers[1].game, answers[0].game);
+    QVERIFY(answers[2].game != answers[0].game);
+
+    const HistorySummary summary = store.summary();
+    QCOMPARE(summary.answerCount, 4);
+    const PoemRecord &five = summary.poems[4];
+    QCOMPARE(five.asked, 3);
+    QCOMPARE(five.lost, 1);
+    QCOMPARE(five.falseTouches, 2);
+    QCOMPARE(five.recentFromDeciding, (QList<double>{0.4, 0.8}));
+    QCOMPARE(five.recentQuestionSeconds, (QList<double>{1.0, 3.0}));
+    QCOMPARE(five.typicalFromDeciding(), 0.6);
+    QCOMPARE(summary.poems[0].asked, 0);
+    QVERIFY(std::isnan(summary.poems[0].typicalFromDeciding()));
+
+    QCOMPARE(summary.days.size(), 2);
+    QCOMPARE(summary.days[0].day, QDate(2026, 12, 17));
+    QCOMPARE(summary.days[0].games, 2);
+    QCOMPARE(summary.days[0].answers, 3);
+    QCOMPARE(summary.days[0].averageGameSeconds, (2.0 + 5.0) / 2); // games of 1+3 s and of 5 s
+    QCOMPARE(summary.days[1].averageGameSeconds, 4.0);
+}
+
+void TestHistory::clearForgetsEveryAnswerAndKeepsRecording()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    const KimarijiTable kimariji(filledVerses());
+    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    QuestionReport report;
+    report.questionNo = 1;
+    recorder.questionSettled(report);
+    QVERIFY(recorder.clear());
+    QCOMPARE(answersIn(path).size(), 0);
+    HistoryStore store(path);
+    QCOMPARE(store.summary().answerCount, 0);
+
+    report.questionNo = 2; // not a first question: still a game of its own after the clear
+    recorder.questionSettled(report);
+    recorder.waitUntilWritten();
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows[0].game > 0);
+}
+
+void TestHistory::unusableFileIsLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: a folder of that name
+    QTest::addColumn<int>("userVersion");     // > 0: a history of that schema version
+    QTest::addColumn<int>("problem");
+
+    QTest::newRow("garbage") << QByteArray("これは成績ではありません\n").repeated(300) << 0
+                             << int(HistoryStore::Problem::CannotOpen);
+    QTest::newRow("a folder") << QByteArray() << 0 << int(HistoryStore::Problem::CannotOpen);
+    QTest::newRow("a later program's") << QByteArray() << HistoryStore::SchemaVersion + 1
+                                       << int(HistoryStore::Problem::NewerVersion);
+}
+
+void TestHistory::unusableFileIsLeftUntouched()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, userVersion);
+    QFETCH(int, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    if (userVersion > 0) {
+        OtherProgram later(path);
+        QVERIFY(later.exec(QStringLiteral("CREATE TABLE answers (id INTEGER PRIMARY KEY, kept TEXT)")));
+        QVERIFY(later.exec(QStringLiteral("INSERT INTO answers (kept) VALUES ('その人の記録')")));
+        QVERIFY(later.exec(QStringLiteral("PRAGMA user_version=%1").arg(userVersion)));
+    } else if (content.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("history.db")));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QByteArray before = digestOf(path);
+
+    const KimarijiTable kimariji(filledVerses());
+    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+    QuestionReport report;
+    report.questionNo = 1;
+    recorder.questionSettled(report);
+    recorder.questionSettled(report);
+    recorder.waitUntilWritten();
+    QTRY_COMPARE(problems.size(), 1); // once, however many answers fail
+    QCOMPARE(problems.at(0).at(0).toString(), HistoryRecorder::problemMessage(problem, path));
+    QVERIFY(problems.at(0).at(0).toString().contains(path));
+
+    HistoryStore store(path);
+    QVERIFY(!store.open());
+    QCOMPARE(int(store.problem()), problem);
+    QCOMPARE(digestOf(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(0, true)));
+    }
+    const KimarijiTable kimariji(filledVerses());
+    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+    QuestionReport report;
+    report.questionNo = 1;
+    report.poemIndex = 7;
+    {
+        OtherProgram other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        recorder.questionSettled(report);
+        QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 20000);
+        QCOMPARE(problems.at(0).at(0).toString(),
+                 HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotWrite), path));
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    }
+    report.questionNo = 2;
+    recorder.questionSettled(report);
+    recorder.waitUntilWritten();
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[1].questionNo, 1);
+    QCOMPARE(rows[2].questionNo, 2);
+    QCOMPARE(rows[2].game, rows[1].game);
+    QCOMPARE(problems.size(), 1);
+}
+
+void TestHistory::readOnlyHistoryFailsWithoutChange()
+{
+    if (!Unprivileged::available())
+        QSKIP("root cannot give up its rights here, and root writes a read-only file");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(3, true)));
+    }
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = digestOf(path);
+
+    struct Outcome
+    {
+        bool recorded;
+        int problem;
+    };
+    const QString folder = dir.path();
+    QVERIFY(QDir::setCurrent(folder));
+    const std::optional<Outcome> outcome = Unprivileged::run(folder, [&] {
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        HistoryStore store(path);
+        const bool recorded = recordOne(store, answerOn(3, false));
+        return Outcome{recorded, int(store.problem())};
+    });
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QVERIFY(outcome);
+    QVERIFY(!outcome->recorded);
+    QVERIFY(outcome->problem == int(HistoryStore::Problem::CannotWrite)
+            || outcome->problem == int(HistoryStore::Problem::CannotOpen));
+    QCOMPARE(digestOf(path), before);
+    QCOMPARE(answersIn(path).size(), 1);
+}
+
+void TestHistory::fullDiskLosesNothingStored()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QList<HistoryAnswer> answers;
+        for (int k = 0; k < 200; ++k)
+            answers << answerOn(k % 100, k % 10 == 0);
+        QVERIFY(store.record(answers));
+    }
+    // Room for the shared-memory index and a few answers' worth of log: the disk fills up
+    // part way through the answers.
+    QProcess writer;
+    writer.start(QStringLiteral(HISTORY_WRITER_PATH),
+                 {QStringLiteral("--file-size-limit"), QStringLiteral("40000"), path, QStringLiteral("50"),
+                  QStringLiteral("9")});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 1 + int(HistoryStore::Problem::CannotWrite));
+
+    HistoryStore store(path);
+    QVERIFY(store.open());
+    const qint64 kept = store.summary().answerCount;
+    QVERIFY2(kept >= 200 && kept < 250, qPrintable(QString::number(kept)));
+    QVERIFY(recordOne(store, answerOn(1, true)));
+    QCOMPARE(answersIn(path).size(), kept + 1);
+}
+
+void TestHistory::twoCopiesRecordAtOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    constexpr int PerCopy = 150;
+    QList<QProcess *> copies;
+    for (int copy = 0; copy < 2; ++copy) {
+        auto *process = new QProcess(this);
+        process->start(QStringLiteral(HISTORY_WRITER_PATH),
+                       {QStringLiteral("--wait-for-go"), path, QString::number(PerCopy), QString::number(copy)});
+        QVERIFY(process->waitForStarted());
+        copies << process;
+    }
+    for (QProcess *process : copies)
+        process->write("go\n");
+    for (QProcess *process : copies) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+        delete process;
+    }
+
+    HistoryStore store(path);
+    const HistorySummary summary = store.summary();
+    QCOMPARE(summary.answerCount, 2 * PerCopy);
+    QCOMPARE(summary.poems[0].asked, PerCopy);
+    QCOMPARE(summary.poems[1].asked, PerCopy);
+    // Each copy's answers stay in its own game, whatever the interleaving.
+    QHash<qint64, QSet<int>> poemsByGame;
+    for (const HistoryAnswer &answer : answersIn(path))
+        poemsByGame[answer.game].insert(answer.poemIndex);
+    QCOMPARE(poemsByGame.size(), 2);
+    for (const QSet<int> &poems : poemsByGame)
+        QCOMPARE(poems.size(), 1);
+}
+
+void TestHistory::olderHistoryIsUpgraded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        // A history as the first version of the schema left it.
+        OtherProgram first(path);
+        for (const char *statement : {
+                 "CREATE TABLE games (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, day TEXT NOT NULL,"
+                 " answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0)",
+                 "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, game INTEGER NOT NULL,"
+                 " question INTEGER NOT NULL, poem INTEGER NOT NULL, kami_column INTEGER NOT NULL,"
+                 " shimo_column INTEGER NOT NULL, cards INTEGER NOT NULL, speed INTEGER NOT NULL,"
+                 " false_touches INTEGER NOT NULL, question_seconds REAL NOT NULL, characters_shown INTEGER NOT NULL,"
+                 " deciding_character INTEGER NOT NULL, from_deciding_seconds REAL NOT NULL, lost INTEGER NOT NULL)",
+                 "CREATE INDEX games_day ON games(day)",
+                 "INSERT INTO games VALUES (1, 0, '2026-01-02', 3, 6.0)",
+                 "INSERT INTO answers VALUES (1, 0, 1, 1, 87, 0, 3, 8, 4, 1, 2.0, 3, 1, 1.5, 0)",
+                 "INSERT INTO answers VALUES (2, 0, 1, 2, 87, 0, 3, 8, 4, 0, 1.0, 2, 1, 0.5, 0)",
+                 "INSERT INTO answers VALUES (3, 0, 1, 3, 18, 0, 3, 8, 4, 2, 3.0, 5, 1, 2.5, 1)",
+                 "PRAGMA user_version=1"})
+            QVERIFY(first.exec(QString::fromUtf8(statement)));
+    }
+
+    HistoryStore store(path);
+    QVERIFY(store.open());
+    const HistorySummary summary = store.summary();
+    QCOMPARE(summary.answerCount, 3);
+    QCOMPARE(summary.poems[86].asked, 2);
+    QCOMPARE(summary.poems[86].falseTouches, 1);
+    QCOMPARE(summary.poems[86].recentFromDeciding, (QList<double>{1.5, 0.5}));
+    QCOMPARE(summary.poems[17].lost, 1);
+    QCOMPARE(summary.days.size(), 1);
+    QCOMPARE(summary.days[0].averageGameSeconds, 2.0);
+    QVERIFY(recordOne(store, answerOn(86, false)));
+    QCOMPARE(store.summary().poems[86].asked, 3);
+
+    OtherProgram check(path);
+    QSqlQuery version(QSqlDatabase::database(QStringLiteral("other-program")));
+    QVERIFY(version.exec(QStringLiteral("PRAGMA user_version")) && version.next());
+    QCOMPARE(version.value(0).toInt(), HistoryStore::SchemaVersion);
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
