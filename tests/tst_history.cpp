@@ -5,6 +5,8 @@
 #include "training/historyrecorder.h"
 #include "training/historystore.h"
 #include "training/kimariji.h"
+#include "training/training.h"
+#include "platform/messagebox.h"
 
 #include <QtTest>
 
@@ -110,6 +112,7 @@ private slots:
     void rightPickTellsTheKimarijiAndBothTimes();
     void historyTotalsAndDaysFollowTheAnswers();
     void clearForgetsEveryAnswerAndKeepsRecording();
+    void commandsConfirmTheClearAndSayWhatTheyWrote();
 
     void unusableFileIsLeftUntouched_data();
     void unusableFileIsLeftUntouched();
@@ -313,6 +316,51 @@ void TestHistory::clearForgetsEveryAnswerAndKeepsRecording()
     const QList<HistoryAnswer> rows = answersIn(path);
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows[0].game > 0);
+}
+
+void TestHistory::commandsConfirmTheClearAndSayWhatTheyWrote()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(2, true)));
+    }
+    Training training(filledVerses(), path);
+    QList<MessageBox::Request> told;
+    QMessageBox::StandardButton clearAnswer = QMessageBox::No;
+    MessageBox::setResponder([&](const MessageBox::Request &request) {
+        told << request;
+        return request.buttons.testFlag(QMessageBox::Yes) ? clearAnswer : QMessageBox::Ok;
+    });
+    const auto saveTo = [](const QString &chosen) {
+        return [chosen](QWidget *, const QString &, const QString &) { return chosen; };
+    };
+
+    training.clearHistory(nullptr);
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told[0].text.contains(QStringLiteral("元に戻せません")));
+    QCOMPARE(told[0].defaultButton, QMessageBox::No);
+    QCOMPARE(answersIn(path).size(), 1);
+
+    const QString answersFile = dir.filePath(QStringLiteral("全記録.csv"));
+    training.exportAnswers(nullptr, saveTo(answersFile));
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told[1].icon, QMessageBox::Information);
+    QVERIFY(told[1].text.contains(answersFile));
+    QVERIFY(QFileInfo(answersFile).size() > 0);
+    training.exportPoems(nullptr, saveTo(QString())); // cancelled: nothing written, nothing said
+    QCOMPARE(told.size(), 2);
+    const QString nowhere = dir.filePath(QStringLiteral("missing/札ごと.csv"));
+    training.exportPoems(nullptr, saveTo(nowhere));
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told[2].icon, QMessageBox::Warning);
+    QVERIFY(told[2].text.contains(nowhere));
+
+    clearAnswer = QMessageBox::Yes;
+    training.clearHistory(nullptr);
+    QCOMPARE(answersIn(path).size(), 0);
+    MessageBox::setResponder({});
 }
 
 void TestHistory::unusableFileIsLeftUntouched_data()
@@ -545,5 +593,5 @@ void TestHistory::olderHistoryIsUpgraded()
     QCOMPARE(version.value(0).toInt(), HistoryStore::SchemaVersion);
 }
 
-QTEST_GUILESS_MAIN(TestHistory)
+QTEST_MAIN(TestHistory)
 #include "tst_history.moc"

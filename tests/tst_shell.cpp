@@ -7,18 +7,44 @@
 #include "shell/startup.h"
 #include "platform/messagebox.h"
 #include "play/boardwindow.h"
+#include "play/verticaltext.h"
+#include "training/historystore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QMessageBox>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
+
+void writeGameSettings(const QByteArray &line)
+{
+    QFile game(QStringLiteral("VELKI1.DAT"));
+    if (!game.open(QIODevice::WriteOnly) || game.write(line) != line.size())
+        qFatal("cannot write VELKI1.DAT");
+}
+
+void pickTheRightCard(Program &program)
+{
+    program.game().digitPressed(program.game().answerCard() + 1);
+}
+
+QWidget *findVisible(const QString &objectName)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == objectName && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
 
 int nonGreyPixels(const QImage &image)
 {
@@ -38,6 +64,8 @@ class TestShell : public QObject
 private slots:
     void initTestCase()
     {
+        // The history every settled question goes to stays in the test's own folders.
+        QStandardPaths::setTestModeEnabled(true);
         installFontSubstitutions();
     }
 
@@ -164,6 +192,63 @@ private slots:
         QCOMPARE(main->windowTitle(), QStringLiteral("百人一首"));
         QCOMPARE(main->objectName(), QStringLiteral("MDIForm1"));
         QCOMPARE(main->pos(), QPoint(0, 0));
+    }
+
+    void kimarijiFeedbackFollowsItsMenuItem()
+    {
+        QSettings().remove(QStringLiteral("Training"));
+        writeGameSettings("5,8,8,0\r\n"); // the whole verse at Start
+        Program program;
+        MainWindow *main = startAQuestion(program);
+        QAction *item = main->action(QStringLiteral("showKimariji"));
+        QVERIFY(!item->isChecked());
+        BoardWindow *board = program.board().window();
+        pickTheRightCard(program);
+        QVERIFY(!board->pickFeedbackLabel()->isVisible());
+        QCOMPARE(board->upperVerseLabel()->markedCount(), 0);
+
+        item->trigger();
+        program.game().Start();
+        pickTheRightCard(program);
+        QVERIFY(board->pickFeedbackLabel()->isVisible());
+        const int poem = program.game().currentPoem() - 1;
+        QVERIFY2(board->pickFeedbackLabel()->text().startsWith(
+                     QStringLiteral("決まり字「%1」").arg(program.training()->kimariji().kimariji(poem))),
+                 qPrintable(board->pickFeedbackLabel()->text()));
+        QCOMPARE(board->upperVerseLabel()->markedCount(),
+                 program.training()->kimariji().stripLength(program.settings().kamiMode, poem));
+        // The next question takes both away with the old verse.
+        program.game().Start();
+        QVERIFY(!board->pickFeedbackLabel()->isVisible());
+        QCOMPARE(board->upperVerseLabel()->markedCount(), 0);
+        QVERIFY(QSettings().value(QStringLiteral("Training/ShowKimariji")).toBool());
+    }
+
+    void historyProblemIsToldOnceAndNeverTakesTheBoard()
+    {
+        writeGameSettings("5,8,8,0\r\n");
+        const QString history = HistoryStore::defaultPath();
+        QDir(history).removeRecursively();
+        QFile::remove(history);
+        QVERIFY(QDir().mkpath(history)); // a folder where the file should be
+        Program program;
+        startAQuestion(program);
+        pickTheRightCard(program);
+        QWidget *box = nullptr;
+        QTRY_VERIFY((box = findVisible(QStringLiteral("HistoryProblem"))));
+        QVERIFY(qobject_cast<QMessageBox *>(box)->text().contains(history));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // Play goes on, and the box is not shown a second time.
+        program.game().Start();
+        pickTheRightCard(program);
+        QCOMPARE(program.game().questionNo(), 3);
+        QApplication::processEvents();
+        int boxes = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            boxes += widget->objectName() == QLatin1String("HistoryProblem") ? 1 : 0;
+        QCOMPARE(boxes, 1);
+        QVERIFY(QDir(history).removeRecursively());
     }
 
     void exitsEndTheProgramOnlyWhenTheyShould_data()
