@@ -283,6 +283,9 @@ void TestHistory::historyTotalsAndDaysFollowTheAnswers()
     QCOMPARE(five.lost, 1);
     QCOMPARE(five.falseTouches, 2);
     QCOMPARE(five.recentFromDeciding, (QList<double>{0.4, 0.8}));
+    QCOMPARE(five.recentAnswers.size(), 3);
+    QCOMPARE(five.recentAnswers[1].falseTouches, 2);
+    QVERIFY(five.recentAnswers[2].lost && !five.recentAnswers[0].lost);
     QCOMPARE(five.recentQuestionSeconds, (QList<double>{1.0, 3.0}));
     QCOMPARE(five.typicalFromDeciding(), 0.6);
     QCOMPARE(summary.poems[0].asked, 0);

@@ -189,13 +189,31 @@ private slots:
             {2, "mna14", "", ""},
             {2, "mnusum", "百人一首一覧(&S)", ""},
             {1, "training", "練習(&P)", ""},
-            {2, "showKimariji", "決まり字を表示(&K)", ""},
+            {2, "practiceSet", "出題範囲(&S)", ""},
+            {3, "setAll", "すべての札(&A)", ""},
+            {3, "practiceSeparator1", "", ""},
+            {3, "setLength1", "一字決まり(&1)", ""},
+            {3, "setLength2", "二字決まり(&2)", ""},
+            {3, "setLength3", "三字決まり(&3)", ""},
+            {3, "setLength4", "四字決まり(&4)", ""},
+            {3, "setLength5", "五字決まり(&5)", ""},
+            {3, "setLength6", "六字決まり・大山札(&6)", ""},
+            {3, "setLengths", "字数を組み合わせる(&C)...", ""},
+            {3, "practiceSeparator2", "", ""},
+            {3, "setNumbers", "番号で指定(&N)...", ""},
+            {3, "practiceSeparator3", "", ""},
+            {3, "setWeakest10", "苦手な札 10首(&W)", ""},
+            {3, "setWeakest20", "苦手な札 20首(&X)", ""},
+            {3, "setWeakest30", "苦手な札 30首(&Y)", ""},
+            {2, "tomofuda", "友札で並べる(&T)", ""},
             {2, "trainingSeparator1", "", ""},
+            {2, "showKimariji", "決まり字を表示(&K)", ""},
+            {2, "trainingSeparator2", "", ""},
             {2, "progress", "成績(&R)", ""},
             {2, "exportHistory", "成績の書き出し(&E)", ""},
             {3, "exportAnswers", "全記録(&A)...", ""},
             {3, "exportPoems", "札ごとの成績(&P)...", ""},
-            {2, "trainingSeparator2", "", ""},
+            {2, "trainingSeparator3", "", ""},
             {2, "clearHistory", "成績の消去(&D)...", ""},
             {1, "mnuhelp", "ヘルプ(&H)", ""},
             {2, "mnuhelp0", "目次(&C)", ""},
@@ -253,11 +271,14 @@ private slots:
         if (opensSubmenu)
             QCOMPARE(window.menu(name)->objectName(), name);
 
-        // Settings items never carry a check mark; the toolbar item does while the toolbar shows,
-        // and 決まり字を表示 can, though off until the player turns it on.
+        // Settings items never carry a check mark; the toolbar item does while the toolbar shows.
+        // The training items that can (決まり字を表示, 友札, the one choice of 出題範囲) start as
+        // the plain game: only すべての札 checked.
         const bool toolbarItem = name == QLatin1String("mnutov");
-        QCOMPARE(item->isCheckable(), toolbarItem || name == QLatin1String("showKimariji"));
-        QCOMPARE(item->isChecked(), toolbarItem);
+        const bool trainingCheck = name == QLatin1String("showKimariji") || name == QLatin1String("tomofuda")
+                                   || (parent == QLatin1String("practiceSet") && !caption.isEmpty());
+        QCOMPARE(item->isCheckable(), toolbarItem || trainingCheck);
+        QCOMPARE(item->isChecked(), toolbarItem || name == QLatin1String("setAll"));
     }
 
     void toolbarEntriesFollowTheDesign_data()

@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include "boardview.h"
+#include "dealpolicy.h"
 #include "gamedialogs.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -104,7 +105,11 @@ void Game::SetUpQuestion()
     m_board.hidePoet();
 
     int p = 0;
-    if (m_questionNo >= 80) {
+    const int shimoColumn = m_settings.shimoMode + 1;
+    const int cardCount = std::clamp<int>(m_settings.cardCount, 1, PositionCount);
+    if (m_policy) {
+        p = dealByPolicy(cardCount);
+    } else if (m_questionNo >= 80) {
         // Few poems are left: the lowest free one bounds the work of the deal.
         while (p < MaxQuestions - 1 && m_poemUsed[p] != 0)
             ++p;
@@ -115,26 +120,29 @@ void Game::SetUpQuestion()
     }
     m_poemUsed[p] = 1;
 
-    const int shimoColumn = m_settings.shimoMode + 1;
     m_questionVerses[m_questionNo - 1] = m_verses.at(m_settings.kamiMode, p);
     m_candidateVerses[0] = m_verses.at(shimoColumn, p);
     m_currentPoet = m_verses.at(VerseTable::Poet, p);
     m_currentPoem = static_cast<qint16>(p + 1);
 
-    const int cardCount = std::clamp<int>(m_settings.cardCount, 1, PositionCount);
     m_questionKamiColumn = m_settings.kamiMode;
     m_questionShimoColumn = shimoColumn;
     m_boardPoems[0] = static_cast<qint16>(p);
     m_boardPoemCount = cardCount;
-    for (int k = 1; k < cardCount; ++k) {
-        m_poemOnBoard[p] = 1;
-        int q = 0;
-        do {
-            q = drawIndex(MaxQuestions);
-        } while (m_poemOnBoard[q] != 0);
-        m_poemOnBoard[q] = 1;
-        m_candidateVerses[k] = m_verses.at(shimoColumn, q);
-        m_boardPoems[k] = static_cast<qint16>(q);
+    if (m_policy) {
+        for (int k = 1; k < cardCount; ++k)
+            m_candidateVerses[k] = m_verses.at(shimoColumn, m_boardPoems[k]);
+    } else {
+        for (int k = 1; k < cardCount; ++k) {
+            m_poemOnBoard[p] = 1;
+            int q = 0;
+            do {
+                q = drawIndex(MaxQuestions);
+            } while (m_poemOnBoard[q] != 0);
+            m_poemOnBoard[q] = 1;
+            m_candidateVerses[k] = m_verses.at(shimoColumn, q);
+            m_boardPoems[k] = static_cast<qint16>(q);
+        }
     }
 
     m_answerCard = static_cast<qint16>(drawIndex(cardCount));
@@ -151,6 +159,32 @@ void Game::SetUpQuestion()
 
     m_poemOnBoard.fill(0);
     m_board.setMessage(DealtMessage);
+}
+
+int Game::dealByPolicy(int cardCount)
+{
+    const DealPolicy::Deal deal = m_policy->deal(m_poemUsed, cardCount, [this](int bound) { return drawIndex(bound); });
+    // A policy that breaks its promise still leaves a playable board: a used or out-of-range
+    // question becomes the lowest free poem, and a missing or repeated wrong card a free one.
+    int p = deal.poem;
+    if (p < 0 || p >= MaxQuestions || m_poemUsed[p] != 0) {
+        p = 0;
+        while (p < MaxQuestions - 1 && m_poemUsed[p] != 0)
+            ++p;
+    }
+    std::array<bool, MaxQuestions> onBoard{};
+    onBoard[p] = true;
+    for (int k = 1; k < cardCount; ++k) {
+        int q = k - 1 < deal.wrongPoems.size() ? deal.wrongPoems.at(k - 1) : -1;
+        if (q < 0 || q >= MaxQuestions || onBoard[q]) {
+            q = 0;
+            while (onBoard[q])
+                ++q;
+        }
+        onBoard[q] = true;
+        m_boardPoems[k] = static_cast<qint16>(q);
+    }
+    return p;
 }
 
 void Game::Start()
@@ -337,7 +371,8 @@ void Game::armNewGameAfterResult()
 int Game::questionCount() const
 {
     // The settings keep the count playable; the game still never runs past its arrays.
-    return std::clamp<int>(m_settings.questionCount, 1, MaxQuestions);
+    const int requested = std::clamp<int>(m_settings.questionCount, 1, MaxQuestions);
+    return m_policy ? std::clamp(m_policy->questionCount(requested), 1, requested) : requested;
 }
 
 int Game::gameQuestionCount() const
@@ -355,7 +390,9 @@ void Game::ComputeResult()
     m_questionNo = 1;
 
     const quint64 dealsBefore = m_dealCount;
-    m_dialogs.showResult(m_averageTime, formatAverage(m_averageTime), m_faultCount);
+    // A practice game shows its own end and never reaches the top-ten table.
+    if (!m_policy || !m_policy->takeResult(m_averageTime, m_faultCount))
+        m_dialogs.showResult(m_averageTime, formatAverage(m_averageTime), m_faultCount);
 
     m_poemUsed.fill(0);
     // Declining the registration deals a new first question while the dialog is open;

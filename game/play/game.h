@@ -6,6 +6,7 @@
 
 class BoardView;
 class Clock;
+class DealPolicy;
 class GameDialogs;
 class QuestionListener;
 class Random;
@@ -28,6 +29,10 @@ public:
 
     // Told of every settled question; none by default.
     void setQuestionListener(QuestionListener *listener) { m_listener = listener; }
+    // Which poems are asked and dealt; none (the default) deals from all hundred, as always.
+    // Set between games: a game already dealt keeps its question.
+    void setDealPolicy(DealPolicy *policy) { m_policy = policy; }
+    DealPolicy *dealPolicy() const { return m_policy; }
 
     // The procedures of the game, as the rest of the program calls them.
     void ResetGame();
@@ -84,6 +89,7 @@ private:
     void showReveal(int step);
     int drawIndex(int bound);
     void reportSettled(qint64 settledMs, bool lost);
+    int dealByPolicy(int cardCount);
 
     const VerseTable &m_verses;
     const Settings &m_settings;
@@ -92,6 +98,7 @@ private:
     Clock &m_clock;
     Random &m_random;
     QuestionListener *m_listener = nullptr;
+    DealPolicy *m_policy = nullptr;
 
     qint16 m_questionNo = 1;
     qint16 m_faultCount = 0;

@@ -5,6 +5,7 @@
 #include "toolbarcustomizer.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLayout>
@@ -75,13 +76,31 @@ constexpr MenuItem MenuTree[] = {
     {2, "mna14", nullptr},
     {2, "mnusum", "百人一首一覧(&S)"},
     {1, "training", "練習(&P)"},
-    {2, "showKimariji", "決まり字を表示(&K)"},
+    {2, "practiceSet", "出題範囲(&S)"},
+    {3, "setAll", "すべての札(&A)"},
+    {3, "practiceSeparator1", nullptr},
+    {3, "setLength1", "一字決まり(&1)"},
+    {3, "setLength2", "二字決まり(&2)"},
+    {3, "setLength3", "三字決まり(&3)"},
+    {3, "setLength4", "四字決まり(&4)"},
+    {3, "setLength5", "五字決まり(&5)"},
+    {3, "setLength6", "六字決まり・大山札(&6)"},
+    {3, "setLengths", "字数を組み合わせる(&C)..."},
+    {3, "practiceSeparator2", nullptr},
+    {3, "setNumbers", "番号で指定(&N)..."},
+    {3, "practiceSeparator3", nullptr},
+    {3, "setWeakest10", "苦手な札 10首(&W)"},
+    {3, "setWeakest20", "苦手な札 20首(&X)"},
+    {3, "setWeakest30", "苦手な札 30首(&Y)"},
+    {2, "tomofuda", "友札で並べる(&T)"},
     {2, "trainingSeparator1", nullptr},
+    {2, "showKimariji", "決まり字を表示(&K)"},
+    {2, "trainingSeparator2", nullptr},
     {2, "progress", "成績(&R)"},
     {2, "exportHistory", "成績の書き出し(&E)"},
     {3, "exportAnswers", "全記録(&A)..."},
     {3, "exportPoems", "札ごとの成績(&P)..."},
-    {2, "trainingSeparator2", nullptr},
+    {2, "trainingSeparator3", nullptr},
     {2, "clearHistory", "成績の消去(&D)..."},
     {1, "mnuhelp", "ヘルプ(&H)"},
     {2, "mnuhelp0", "目次(&C)"},
@@ -180,6 +199,16 @@ void MainWindow::createMenus()
     showToolbar->setCheckable(true);
     showToolbar->setChecked(true);
     action(QStringLiteral("showKimariji"))->setCheckable(true);
+    action(QStringLiteral("tomofuda"))->setCheckable(true);
+    // 出題範囲 holds one choice at a time; すべての札 until the player picks another.
+    auto *sets = new QActionGroup(this);
+    for (QAction *item : menu(QStringLiteral("practiceSet"))->actions()) {
+        if (item->isSeparator())
+            continue;
+        item->setCheckable(true);
+        sets->addAction(item);
+    }
+    action(QStringLiteral("setAll"))->setChecked(true);
 }
 
 void MainWindow::createToolBar()

@@ -3,6 +3,8 @@
 #include "helpviewer.h"
 #include "platform/messagebox.h"
 #include "training/historystore.h"
+#include "training/lengthpickdialog.h"
+#include "training/poempickdialog.h"
 #include "mainwindow.h"
 #include "platform/fonts.h"
 #include "settings/settingscommands.h"
@@ -66,7 +68,8 @@ void Program::Main()
     m_verseTable.fill();
     SettingsFiles::LoadSettings(m_settings);
     m_training = std::make_unique<Training>(m_verseTable, HistoryStore::defaultPath());
-    m_game.setQuestionListener(&m_training->recorder());
+    m_game.setQuestionListener(m_training.get());
+    m_game.setDealPolicy(m_training->practice().dealPolicy());
     connect(&m_training->recorder(), &HistoryRecorder::rightPick, this, [this](int stripLength, const QString &text) {
         if (m_training->showsKimariji())
             m_board.showPickFeedback(stripLength, text);
@@ -149,10 +152,107 @@ void Program::connectTraining()
     const auto on = [this, main](const char *itemName, auto command) {
         connect(main->action(QLatin1String(itemName)), &QAction::triggered, this, command);
     };
+    Practice &practice = m_training->practice();
+    const auto choose = [this](const char *itemName, auto change) {
+        connect(m_mainWindow->action(QLatin1String(itemName)), &QAction::triggered, this, [this, change] {
+            PracticeChoice choice = m_training->practice().choice();
+            if (change(choice))
+                choosePractice(choice);
+            else
+                showPracticeChoice(); // cancelled: the menu shows the choice in force again
+        });
+    };
+    choose("setAll", [](PracticeChoice &choice) {
+        choice.kind = PracticeChoice::Kind::All;
+        return true;
+    });
+    for (int length = 1; length <= 6; ++length) {
+        const QByteArray name = "setLength" + QByteArray::number(length);
+        connect(main->action(QString::fromLatin1(name)), &QAction::triggered, this, [this, length] {
+            PracticeChoice choice = m_training->practice().choice();
+            choice.kind = PracticeChoice::Kind::Lengths;
+            choice.lengths = {length};
+            choosePractice(choice);
+        });
+    }
+    choose("setLengths", [this, main](PracticeChoice &choice) {
+        LengthPickDialog dialog(m_training->kimariji(), choice.lengths, main);
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenLengths().isEmpty())
+            return false;
+        choice.kind = PracticeChoice::Kind::Lengths;
+        choice.lengths = dialog.chosenLengths();
+        return true;
+    });
+    choose("setNumbers", [this, main](PracticeChoice &choice) {
+        PoemPickDialog dialog(m_training->kimariji(), choice.poems, main);
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenPoems().isEmpty())
+            return false;
+        choice.kind = PracticeChoice::Kind::Numbers;
+        choice.poems = dialog.chosenPoems();
+        return true;
+    });
+    for (int count : {10, 20, 30}) {
+        const QByteArray name = "setWeakest" + QByteArray::number(count);
+        connect(main->action(QString::fromLatin1(name)), &QAction::triggered, this, [this, count] {
+            PracticeChoice choice = m_training->practice().choice();
+            choice.kind = PracticeChoice::Kind::Weakest;
+            choice.weakestCount = count;
+            choosePractice(choice);
+        });
+    }
+    connect(main->action(QStringLiteral("tomofuda")), &QAction::triggered, this, [this](bool on) {
+        PracticeChoice choice = m_training->practice().choice();
+        choice.tomofuda = on;
+        choosePractice(choice);
+    });
+    // The summary of a practice game answers inside the game's end, as the registration does.
+    connect(&practice, &Practice::newGameRequested, this, [this] {
+        m_game.setDealPolicy(m_training->practice().dealPolicy());
+        showPracticeChoice();
+        m_game.armNewGameAfterResult();
+    });
+    connect(&practice, &Practice::closeRequested, this, [this] { m_game.stopGame(); });
+    showPracticeChoice();
+
     on("progress", [this] { m_training->showProgress(); });
     on("exportAnswers", [this, main] { m_training->exportAnswers(main); });
     on("exportPoems", [this, main] { m_training->exportPoems(main); });
     on("clearHistory", [this, main] { m_training->clearHistory(main); });
+}
+
+void Program::choosePractice(const PracticeChoice &choice)
+{
+    if (choice == m_training->practice().choice())
+        return;
+    m_training->practice().setChoice(choice);
+    // A question already dealt belongs to the old set, as one in the old script does to the
+    // old script: the board closes and the next game deals from the new set.
+    m_game.stopGame();
+    m_game.setDealPolicy(m_training->practice().dealPolicy());
+    showPracticeChoice();
+}
+
+void Program::showPracticeChoice()
+{
+    const PracticeChoice &choice = m_training->practice().choice();
+    QString item;
+    switch (choice.kind) {
+    case PracticeChoice::Kind::All:
+        item = QStringLiteral("setAll");
+        break;
+    case PracticeChoice::Kind::Lengths:
+        item = choice.lengths.size() == 1 ? QStringLiteral("setLength%1").arg(choice.lengths.first())
+                                          : QStringLiteral("setLengths");
+        break;
+    case PracticeChoice::Kind::Numbers:
+        item = QStringLiteral("setNumbers");
+        break;
+    case PracticeChoice::Kind::Weakest:
+        item = QStringLiteral("setWeakest%1").arg(choice.weakestCount);
+        break;
+    }
+    m_mainWindow->action(item)->setChecked(true);
+    m_mainWindow->action(QStringLiteral("tomofuda"))->setChecked(choice.tomofuda);
 }
 
 void Program::showHistoryProblem(const QString &message)

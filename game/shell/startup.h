@@ -58,6 +58,8 @@ private:
     void showMainWindow();
     void connectCommands();
     void connectTraining();
+    void choosePractice(const PracticeChoice &choice);
+    void showPracticeChoice();
     void showHistoryProblem(const QString &message);
     void endProgram();
 

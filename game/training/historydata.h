@@ -10,15 +10,24 @@
 // What the 成績 window and the exports read from the history: plain values, so a window can
 // be shown and tested without a database.
 
+// One of a poem's latest answers, right or lost.
+struct RecentAnswer
+{
+    double fromDeciding = 0.0; // seconds from the board's deciding character to the pick or loss
+    int falseTouches = 0;
+    bool lost = false;
+};
+
 // One poem's record over the whole history.
 struct PoemRecord
 {
     int asked = 0;        // settled questions on this poem, lost ones included
     int lost = 0;         // questions on this poem that ended a game
     int falseTouches = 0; // wrong cards taken while this poem was asked
-    // The latest right answers, oldest first, at most RecentCount: seconds from the board's
-    // deciding character to the pick (negative when the card was taken before it), and
-    // seconds from the start of the question to the pick.
+    // The latest answers, oldest first, at most RecentCount of them.
+    QList<RecentAnswer> recentAnswers;
+    // The right ones among them: seconds from the board's deciding character to the pick
+    // (negative when the card was taken before it), and from the start of the question.
     QList<double> recentFromDeciding;
     QList<double> recentQuestionSeconds;
 

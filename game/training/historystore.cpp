@@ -51,7 +51,7 @@ const char *const UpgradeSteps[HistoryStore::SchemaVersion] = {
     " false_touches INTEGER NOT NULL DEFAULT 0);"
     "INSERT INTO poems (poem, asked, lost, false_touches)"
     " SELECT poem, COUNT(*), SUM(lost), SUM(false_touches) FROM answers GROUP BY poem;"
-    "CREATE INDEX answers_poem ON answers(poem, lost, id);",
+    "CREATE INDEX answers_poem ON answers(poem, id);",
 };
 
 } // namespace
@@ -270,19 +270,23 @@ HistorySummary HistoryStore::summary()
 
     QSqlQuery recent(db);
     recent.setForwardOnly(true);
-    recent.prepare(QStringLiteral("SELECT from_deciding_seconds, question_seconds FROM answers"
-                                  " WHERE poem = ? AND lost = 0 ORDER BY id DESC LIMIT %1")
+    recent.prepare(QStringLiteral("SELECT from_deciding_seconds, question_seconds, false_touches, lost FROM answers"
+                                  " WHERE poem = ? ORDER BY id DESC LIMIT %1")
                        .arg(PoemRecord::RecentCount));
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         PoemRecord &record = summary.poems[p];
-        if (record.asked == record.lost)
+        if (record.asked == 0)
             continue;
         recent.bindValue(0, p + 1);
         if (!recent.exec())
             continue;
         while (recent.next()) {
-            record.recentFromDeciding.prepend(recent.value(0).toDouble());
-            record.recentQuestionSeconds.prepend(recent.value(1).toDouble());
+            const RecentAnswer answer{recent.value(0).toDouble(), recent.value(2).toInt(), recent.value(3).toInt() != 0};
+            record.recentAnswers.prepend(answer);
+            if (!answer.lost) {
+                record.recentFromDeciding.prepend(answer.fromDeciding);
+                record.recentQuestionSeconds.prepend(recent.value(1).toDouble());
+            }
         }
     }
 

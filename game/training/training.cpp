@@ -31,7 +31,23 @@ Training::Training(const VerseTable &verses, const QString &historyPath, QObject
     , m_kimariji(verses)
     , m_historyPath(historyPath)
     , m_recorder(verses, m_kimariji, historyPath)
+    , m_practice(verses, m_kimariji, [this] { return readHistory(); })
 {
+}
+
+void Training::questionSettled(const QuestionReport &report)
+{
+    m_recorder.questionSettled(report);
+    m_practice.questionSettled(report);
+}
+
+HistorySummary Training::readHistory()
+{
+    m_recorder.waitUntilWritten();
+    if (!QFileInfo::exists(m_historyPath))
+        return {};
+    HistoryStore store(m_historyPath, 250);
+    return store.summary();
 }
 
 Training::~Training()
@@ -53,9 +69,9 @@ ProgressWindow *Training::showProgress(QWidget *parent)
 {
     // The last answers may still be on their way to the file.
     m_recorder.waitUntilWritten();
-    HistoryStore store(m_historyPath, 250);
     HistorySummary summary;
     if (QFileInfo::exists(m_historyPath)) {
+        HistoryStore store(m_historyPath, 250);
         summary = store.summary();
         if (!store.isOpen())
             tell(parent, HistoryRecorder::problemMessage(int(store.problem()), m_historyPath), QMessageBox::Warning);
@@ -128,11 +144,7 @@ void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
 {
     const QString suggested = QStringLiteral("成績-札ごと-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
     exportWith(parent, chooser, QStringLiteral("札ごとの成績の書き出し"), suggested, [this](const QString &path, QString *error) {
-        HistoryStore store(m_historyPath, 250);
-        HistorySummary summary;
-        if (QFileInfo::exists(m_historyPath))
-            summary = store.summary();
-        return HistoryExport::writePoems(summary, m_verses, m_kimariji, path, error);
+        return HistoryExport::writePoems(readHistory(), m_verses, m_kimariji, path, error);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "historyrecorder.h"
 #include "kimariji.h"
+#include "practice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,9 @@ class QWidget;
 class VerseTable;
 
 // The training layer as the 練習 menu sees it: the 決まり字, the history every game is
-// recorded in, and the commands that show, export and clear it.
-class Training : public QObject
+// recorded in, the commands that show, export and clear it, and practice games. The game
+// reports its settled questions here.
+class Training : public QObject, public QuestionListener
 {
     Q_OBJECT
 
@@ -25,6 +27,12 @@ public:
 
     const KimarijiTable &kimariji() const { return m_kimariji; }
     HistoryRecorder &recorder() { return m_recorder; }
+    Practice &practice() { return m_practice; }
+
+    void questionSettled(const QuestionReport &report) override;
+    // The history as it stands, with every answer handed over so far; empty while there is
+    // none or it cannot be read.
+    HistorySummary readHistory();
     const QString &historyPath() const { return m_historyPath; }
 
     // 決まり字を表示: off until the player turns it on; remembered in the settings store.
@@ -55,5 +63,6 @@ private:
     KimarijiTable m_kimariji;
     QString m_historyPath;
     HistoryRecorder m_recorder;
+    Practice m_practice;
     QPointer<ProgressWindow> m_progress;
 };

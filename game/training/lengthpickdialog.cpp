@@ -1,0 +1,121 @@
+#include "lengthpickdialog.h"
+
+#include "kimariji.h"
+#include "platform/fonts.h"
+#include "poems/versetable.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+
+QString lengthCaption(int length, int count)
+{
+    static const char16_t Numerals[] = u"一二三四五六";
+    QString caption = QString(QChar(Numerals[length - 1])) + QStringLiteral("字決まり");
+    // The six-sound ones are the long openings every player knows by their own name.
+    if (length == LengthPickDialog::LongestKimariji)
+        caption += QStringLiteral("・大山札");
+    return caption + QStringLiteral("（%1首）").arg(count);
+}
+
+} // namespace
+
+LengthPickDialog::LengthPickDialog(const KimarijiTable &kimariji, const QList<int> &lengths, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("LengthPickDialog"));
+    setWindowTitle(QStringLiteral("決まり字の字数で選ぶ"));
+    setFont(designFont(Gothic, 9));
+
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
+        const int length = kimariji.length(p);
+        if (length >= 1 && length <= LongestKimariji)
+            ++m_counts[length - 1];
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->setSpacing(8);
+
+    auto *caption = new QLabel(QStringLiteral("出題する札を、決まり字の字数で選んでください。\nいくつでも組み合わせられます。"), this);
+    caption->setObjectName(QStringLiteral("caption"));
+    layout->addWidget(caption);
+    layout->addSpacing(2);
+
+    auto *boxes = new QVBoxLayout;
+    boxes->setContentsMargins(12, 0, 0, 0);
+    boxes->setSpacing(6);
+    const QFont boxFont = designFont(Gothic, 10.5);
+    for (int length = 1; length <= LongestKimariji; ++length) {
+        auto *box = new QCheckBox(lengthCaption(length, m_counts[length - 1]), this);
+        box->setObjectName(QStringLiteral("lengthBox%1").arg(length));
+        box->setFont(boxFont);
+        box->setChecked(lengths.contains(length));
+        connect(box, &QCheckBox::toggled, this, &LengthPickDialog::updateTotal);
+        boxes->addWidget(box);
+        m_boxes[length - 1] = box;
+    }
+    layout->addLayout(boxes);
+
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(rule);
+
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("totalLabel"));
+    m_total->setFont(boxFont);
+    m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for the longest of its texts, so that the dialog keeps its size as it changes.
+    m_total->setMinimumWidth(QFontMetrics(boxFont).horizontalAdvance(QStringLiteral("字数を一つ以上選んでください。")) + 4);
+    layout->addWidget(m_total);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addSpacing(4);
+    layout->addWidget(m_buttons);
+
+    updateTotal();
+}
+
+QList<int> LengthPickDialog::chosenLengths() const
+{
+    QList<int> chosen;
+    for (int length = 1; length <= LongestKimariji; ++length) {
+        if (m_boxes[length - 1]->isChecked())
+            chosen << length;
+    }
+    return chosen;
+}
+
+QCheckBox *LengthPickDialog::lengthBox(int length) const
+{
+    return length >= 1 && length <= LongestKimariji ? m_boxes[length - 1] : nullptr;
+}
+
+QPushButton *LengthPickDialog::okButton() const
+{
+    return m_buttons->button(QDialogButtonBox::Ok);
+}
+
+void LengthPickDialog::updateTotal()
+{
+    const QList<int> chosen = chosenLengths();
+    int total = 0;
+    for (int length : chosen)
+        total += m_counts[length - 1];
+    m_total->setText(chosen.isEmpty() ? QStringLiteral("字数を一つ以上選んでください。")
+                                      : QStringLiteral("合わせて %1首").arg(total));
+    // A game needs a poem to ask.
+    okButton()->setEnabled(total > 0);
+}

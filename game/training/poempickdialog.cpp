@@ -1,0 +1,382 @@
+#include "poempickdialog.h"
+
+#include "kimariji.h"
+#include "platform/fonts.h"
+#include "poems/versetable.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+
+constexpr int Columns = 10;
+constexpr int CellGap = 3;
+constexpr int CellPadding = 5;
+// As in the 成績 grid: the 決まり字 this large where it fits, never below the smallest size.
+constexpr int KimarijiPixels = 18;
+constexpr int SmallestKimarijiPixels = 12;
+constexpr int TickSize = 9;
+
+const QColor ChosenFill(0xa9, 0xd3, 0xec);
+const QColor ChosenOutline(0x2b, 0x5d, 0x8c);
+const QColor OpenFill(0xfb, 0xfb, 0xfb);
+const QColor OpenOutline(0x9a, 0x9a, 0x9a);
+const QColor TextColour(0x1a, 0x1a, 0x1a);
+const QColor FadedText(0x80, 0x80, 0x80);
+
+QFont kimarijiFont(int pixels)
+{
+    return designFont(Gothic, pixels * 72.0 / 96.0);
+}
+
+struct CellLayout
+{
+    QFont numberFont;
+    qreal numberBaseline = 0;
+    qreal kimarijiTop = 0;
+    qreal kimarijiHeight = 0;
+    qreal contentWidth = 0;
+    QSize size;
+};
+
+CellLayout cellLayout(const KimarijiTable &kimariji)
+{
+    CellLayout layout;
+    layout.numberFont = designFont(Gothic, 9);
+    const QFontMetricsF numberMetrics(layout.numberFont);
+    const QFontMetricsF largeMetrics(kimarijiFont(KimarijiPixels));
+    const QFontMetricsF smallestMetrics(kimarijiFont(SmallestKimarijiPixels));
+    // The number and the tick share the top line.
+    qreal width = numberMetrics.horizontalAdvance(QStringLiteral("100")) + TickSize + 6;
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
+        const QFontMetricsF &metrics = kimariji.length(p) <= 4 ? largeMetrics : smallestMetrics;
+        width = std::max(width, metrics.horizontalAdvance(kimariji.kimariji(p)));
+    }
+    layout.contentWidth = std::ceil(width);
+    layout.numberBaseline = CellPadding + numberMetrics.ascent();
+    layout.kimarijiTop = CellPadding + numberMetrics.ascent() + numberMetrics.descent();
+    layout.kimarijiHeight = largeMetrics.ascent() + largeMetrics.descent() + 2;
+    layout.size = QSize(int(layout.contentWidth) + 2 * CellPadding,
+                        int(std::ceil(layout.kimarijiTop + layout.kimarijiHeight)) + CellPadding);
+    return layout;
+}
+
+// A poem of the grid that the player turns on and off. A chosen one is filled, outlined in
+// full and ticked; one left out is pale with a dashed outline, so the two differ in more
+// than their colour.
+class PoemToggle : public QAbstractButton
+{
+public:
+    PoemToggle(int poemIndex, const QString &kimariji, const CellLayout &layout, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_number(QString::number(poemIndex + 1))
+        , m_kimariji(kimariji)
+        , m_layout(layout)
+    {
+        setObjectName(QStringLiteral("poemCell%1").arg(poemIndex + 1));
+        setText(m_number + u' ' + m_kimariji);
+        setToolTip(QStringLiteral("%1番 %2").arg(m_number, m_kimariji));
+        setCheckable(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(layout.size);
+        int pixels = KimarijiPixels;
+        while (pixels > SmallestKimarijiPixels
+               && QFontMetricsF(kimarijiFont(pixels)).horizontalAdvance(m_kimariji) > layout.contentWidth)
+            --pixels;
+        m_font = kimarijiFont(pixels);
+        connect(this, &QAbstractButton::toggled, this, &PoemToggle::describe);
+        describe();
+    }
+
+    QSize sizeHint() const override { return m_layout.size; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const bool chosen = isChecked();
+        const QRectF inner = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.fillRect(rect(), chosen ? ChosenFill : OpenFill);
+        QPen outline(chosen ? ChosenOutline : OpenOutline, 1);
+        if (!chosen)
+            outline.setStyle(Qt::DashLine);
+        painter.setPen(outline);
+        painter.drawRect(inner);
+
+        painter.setPen(chosen ? TextColour : FadedText);
+        painter.setFont(m_layout.numberFont);
+        painter.drawText(QPointF(CellPadding, m_layout.numberBaseline), m_number);
+        painter.setFont(m_font);
+        const QFontMetricsF metrics(m_font);
+        const qreal x = (width() - metrics.horizontalAdvance(m_kimariji)) / 2;
+        const qreal baseline = m_layout.kimarijiTop
+                               + (m_layout.kimarijiHeight - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+        painter.drawText(QPointF(x, baseline), m_kimariji);
+
+        if (chosen) {
+            const QRectF box(width() - CellPadding - TickSize, CellPadding, TickSize, TickSize);
+            QPainterPath tick;
+            tick.moveTo(box.left(), box.top() + box.height() * 0.55);
+            tick.lineTo(box.left() + box.width() * 0.38, box.bottom());
+            tick.lineTo(box.right(), box.top());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.strokePath(tick, QPen(ChosenOutline, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(TextColour, 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+        }
+    }
+
+private:
+    void describe()
+    {
+        setAccessibleName(QStringLiteral("%1番 %2 %3").arg(m_number, m_kimariji,
+                                                          isChecked() ? QStringLiteral("出題する")
+                                                                      : QStringLiteral("出題しない")));
+    }
+
+    QString m_number;
+    QString m_kimariji;
+    CellLayout m_layout;
+    QFont m_font;
+};
+
+QSpinBox *numberBox(const char *name, int value, QWidget *parent)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(1, VerseTable::PoemCount);
+    box->setValue(value);
+    box->setAlignment(Qt::AlignRight);
+    return box;
+}
+
+} // namespace
+
+PoemPickDialog::PoemPickDialog(const KimarijiTable &kimariji, const QList<int> &poems, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("PoemPickDialog"));
+    setWindowTitle(QStringLiteral("出題する札を選ぶ"));
+    setFont(designFont(Gothic, 9));
+
+    QList<int> initial;
+    for (int p : poems) {
+        if (p >= 0 && p < VerseTable::PoemCount)
+            initial << p;
+    }
+    std::sort(initial.begin(), initial.end());
+    if (initial.isEmpty()) {
+        for (int p = 0; p < VerseTable::PoemCount; ++p)
+            initial << p;
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+
+    auto *caption = new QLabel(QStringLiteral("札をクリックすると、選ぶ・外すが切り替わります。"
+                                              "番号の範囲でまとめて選ぶこともできます。"),
+                               this);
+    caption->setObjectName(QStringLiteral("caption"));
+    layout->addWidget(caption);
+
+    // The range starts as the span of what is chosen, which is the range itself when the
+    // player chose one last time.
+    auto *rangeRow = new QHBoxLayout;
+    rangeRow->setSpacing(6);
+    m_from = numberBox("fromBox", initial.first() + 1, this);
+    m_to = numberBox("toBox", initial.last() + 1, this);
+    rangeRow->addWidget(m_from);
+    auto *fromLabel = new QLabel(QStringLiteral("番から"), this);
+    fromLabel->setBuddy(m_from);
+    rangeRow->addWidget(fromLabel);
+    rangeRow->addSpacing(4);
+    rangeRow->addWidget(m_to);
+    auto *toLabel = new QLabel(QStringLiteral("番まで"), this);
+    toLabel->setBuddy(m_to);
+    rangeRow->addWidget(toLabel);
+    rangeRow->addSpacing(8);
+    auto *rangeButton = new QPushButton(QStringLiteral("範囲を選ぶ"), this);
+    rangeButton->setObjectName(QStringLiteral("rangeButton"));
+    rangeButton->setToolTip(QStringLiteral("この範囲の札だけを選びます。"));
+    rangeButton->setAutoDefault(false);
+    connect(rangeButton, &QPushButton::clicked, this, &PoemPickDialog::chooseRange);
+    rangeRow->addWidget(rangeButton);
+    rangeRow->addStretch();
+    layout->addLayout(rangeRow);
+    // Enter in a number box is taken for the range, not for the dialog's OK.
+    m_from->installEventFilter(this);
+    m_to->installEventFilter(this);
+
+    layout->addWidget(createGrid(kimariji));
+    for (int p : initial)
+        m_cells.at(p)->setChecked(true);
+    for (QAbstractButton *cell : m_cells)
+        connect(cell, &QAbstractButton::toggled, this, &PoemPickDialog::updateCount);
+    // The dialog opens on the grid, so that Enter keeps what was chosen and the arrows start there.
+    m_cells.at(initial.first())->setFocusPolicy(Qt::StrongFocus);
+    m_cells.at(initial.first())->setFocus();
+
+    auto *allRow = new QHBoxLayout;
+    auto *all = new QPushButton(QStringLiteral("すべて選ぶ"), this);
+    all->setObjectName(QStringLiteral("allButton"));
+    all->setAutoDefault(false);
+    connect(all, &QPushButton::clicked, this, [this] { chooseAll(true); });
+    auto *none = new QPushButton(QStringLiteral("すべて外す"), this);
+    none->setObjectName(QStringLiteral("noneButton"));
+    none->setAutoDefault(false);
+    connect(none, &QPushButton::clicked, this, [this] { chooseAll(false); });
+    allRow->addWidget(all);
+    allRow->addWidget(none);
+    allRow->addStretch();
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("countLabel"));
+    m_count->setFont(designFont(Gothic, 10.5));
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setMinimumWidth(QFontMetrics(m_count->font()).horizontalAdvance(QStringLiteral("札を一枚も選んでいません。")) + 4);
+    allRow->addWidget(m_count);
+    layout->addLayout(allRow);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addSpacing(4);
+    layout->addWidget(m_buttons);
+
+    updateCount();
+}
+
+QWidget *PoemPickDialog::createGrid(const KimarijiTable &kimariji)
+{
+    const CellLayout layout = cellLayout(kimariji);
+    auto *grid = new QWidget(this);
+    grid->setObjectName(QStringLiteral("poemGrid"));
+    auto *cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(CellGap);
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
+        auto *cell = new PoemToggle(p, kimariji.kimariji(p), layout, grid);
+        cell->installEventFilter(this);
+        cells->addWidget(cell, p / Columns, p % Columns);
+        m_cells[p] = cell;
+    }
+    return grid;
+}
+
+QList<int> PoemPickDialog::chosenPoems() const
+{
+    QList<int> chosen;
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
+        if (m_cells.at(p)->isChecked())
+            chosen << p;
+    }
+    return chosen;
+}
+
+QPushButton *PoemPickDialog::okButton() const
+{
+    return m_buttons->button(QDialogButtonBox::Ok);
+}
+
+void PoemPickDialog::chooseRange()
+{
+    // Ends given the wrong way round mean the same range; the boxes are put in order to say so.
+    const int from = std::min(m_from->value(), m_to->value());
+    const int to = std::max(m_from->value(), m_to->value());
+    m_from->setValue(from);
+    m_to->setValue(to);
+    for (int p = 0; p < VerseTable::PoemCount; ++p)
+        m_cells.at(p)->setChecked(p + 1 >= from && p + 1 <= to);
+}
+
+void PoemPickDialog::chooseAll(bool chosen)
+{
+    for (QAbstractButton *cell : m_cells)
+        cell->setChecked(chosen);
+}
+
+// One cell at a time is in the tab chain, the one last visited; the arrows move within the grid.
+void PoemPickDialog::moveFocus(int from, int to)
+{
+    if (to < 0 || to >= VerseTable::PoemCount || to == from)
+        return;
+    m_cells.at(to)->setFocusPolicy(Qt::StrongFocus);
+    m_cells.at(to)->setFocus(Qt::OtherFocusReason);
+    m_cells.at(from)->setFocusPolicy(Qt::ClickFocus);
+}
+
+bool PoemPickDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_from || watched == m_to)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseRange();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto found = std::find(m_cells.cbegin(), m_cells.cend(), watched);
+    if (found == m_cells.cend())
+        return QDialog::eventFilter(watched, event);
+    const int poem = int(found - m_cells.cbegin());
+    if (event->type() == QEvent::FocusIn) {
+        for (QAbstractButton *cell : m_cells)
+            cell->setFocusPolicy(cell == watched ? Qt::StrongFocus : Qt::ClickFocus);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return QDialog::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Left:
+            moveFocus(poem, poem - 1);
+            return true;
+        case Qt::Key_Right:
+            moveFocus(poem, poem + 1);
+            return true;
+        case Qt::Key_Up:
+            moveFocus(poem, poem - Columns);
+            return true;
+        case Qt::Key_Down:
+            moveFocus(poem, poem + Columns);
+            return true;
+        case Qt::Key_Home:
+            moveFocus(poem, 0);
+            return true;
+        case Qt::Key_End:
+            moveFocus(poem, VerseTable::PoemCount - 1);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PoemPickDialog::updateCount()
+{
+    const qsizetype chosen = chosenPoems().size();
+    m_count->setText(chosen == 0 ? QStringLiteral("札を一枚も選んでいません。") : QStringLiteral("%1首を選んでいます").arg(chosen));
+    okButton()->setEnabled(chosen > 0);
+}

@@ -1,0 +1,229 @@
+#include "practice.h"
+
+#include "kimariji.h"
+#include "practiceset.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+const QString KindKey = QStringLiteral("Training/Practice/Kind");
+const QString LengthsKey = QStringLiteral("Training/Practice/Lengths");
+const QString PoemsKey = QStringLiteral("Training/Practice/Poems");
+const QString WeakestKey = QStringLiteral("Training/Practice/WeakestCount");
+const QString TomofudaKey = QStringLiteral("Training/Practice/Tomofuda");
+
+const char *const KindNames[] = {"all", "lengths", "numbers", "weakest"};
+
+// The whole numbers of a stored list within [low, high], ascending and distinct; anything
+// else in it is dropped.
+QList<int> numbersIn(const QVariant &stored, int low, int high)
+{
+    QList<int> numbers;
+    const QStringList items = stored.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        bool ok = false;
+        const int n = item.trimmed().toInt(&ok);
+        if (ok && n >= low && n <= high && !numbers.contains(n))
+            numbers << n;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+QString joined(const QList<int> &numbers)
+{
+    QStringList items;
+    for (int n : numbers)
+        items << QString::number(n);
+    return items.join(QLatin1Char(','));
+}
+
+const QString LengthNames[] = {QStringLiteral("一字決まり"), QStringLiteral("二字決まり"), QStringLiteral("三字決まり"),
+                               QStringLiteral("四字決まり"), QStringLiteral("五字決まり"),
+                               QStringLiteral("六字決まり・大山札")};
+
+} // namespace
+
+QString PracticeChoice::name() const
+{
+    QString text;
+    switch (kind) {
+    case Kind::All:
+        text = QStringLiteral("すべての札");
+        break;
+    case Kind::Lengths: {
+        QStringList names;
+        for (int length : lengths)
+            names << LengthNames[std::clamp(length, 1, 6) - 1];
+        text = names.join(QStringLiteral("と"));
+        break;
+    }
+    case Kind::Numbers:
+        text = QStringLiteral("番号で指定（%1首）").arg(poems.size());
+        break;
+    case Kind::Weakest:
+        text = QStringLiteral("苦手な札 %1首").arg(weakestCount);
+        break;
+    }
+    return tomofuda ? text + QStringLiteral("・友札") : text;
+}
+
+PracticeChoice PracticeChoice::load()
+{
+    const QSettings settings;
+    PracticeChoice choice;
+    const QString kind = settings.value(KindKey).toString();
+    for (int k = 0; k < int(std::size(KindNames)); ++k) {
+        if (kind == QLatin1String(KindNames[k]))
+            choice.kind = Kind(k);
+    }
+    choice.lengths = numbersIn(settings.value(LengthsKey), 1, 6);
+    QList<int> numbers = numbersIn(settings.value(PoemsKey), 1, 100);
+    for (int n : numbers)
+        choice.poems << n - 1;
+    const int weakest = settings.value(WeakestKey, 20).toInt();
+    choice.weakestCount = weakest == 10 || weakest == 30 ? weakest : 20;
+    choice.tomofuda = settings.value(TomofudaKey, false).toBool();
+    // A set that asks nothing is no set: back to the whole game.
+    if ((choice.kind == Kind::Lengths && choice.lengths.isEmpty()) || (choice.kind == Kind::Numbers && choice.poems.isEmpty()))
+        choice.kind = Kind::All;
+    return choice;
+}
+
+void PracticeChoice::save() const
+{
+    QSettings settings;
+    settings.setValue(KindKey, QLatin1String(KindNames[int(kind)]));
+    settings.setValue(LengthsKey, joined(lengths));
+    QList<int> numbers;
+    for (int p : poems)
+        numbers << p + 1;
+    // Poem numbers as players count them, so the settings file reads as the dialog did.
+    settings.setValue(PoemsKey, joined(numbers));
+    settings.setValue(WeakestKey, weakestCount);
+    settings.setValue(TomofudaKey, tomofuda);
+}
+
+// The weakest poems change with every game played, so they are read afresh for each game.
+class Practice::Set : public PracticeSet
+{
+public:
+    Set(const VerseTable &verses, const KimarijiTable &kimariji, Practice &practice)
+        : PracticeSet(verses, kimariji)
+        , m_practice(practice)
+    {
+    }
+
+    Deal deal(const std::array<qint16, 100> &used, int cardCount, const Draw &draw) override
+    {
+        const bool firstOfGame = std::all_of(used.begin(), used.end(), [](qint16 u) { return u == 0; });
+        if (firstOfGame) {
+            m_practice.m_rows.clear();
+            if (m_practice.m_choice.kind == PracticeChoice::Kind::Weakest)
+                setPool(Weakness::weakest(m_practice.m_readHistory(), m_practice.m_choice.weakestCount));
+        }
+        return PracticeSet::deal(used, cardCount, draw);
+    }
+
+private:
+    Practice &m_practice;
+};
+
+Practice::Practice(const VerseTable &verses, const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory,
+                   QObject *parent)
+    : QObject(parent)
+    , m_kimariji(kimariji)
+    , m_readHistory(std::move(readHistory))
+    , m_set(std::make_unique<Set>(verses, kimariji, *this))
+    , m_choice(PracticeChoice::load())
+{
+    m_set->setResultHandler([this](float averageTime, int faultCount) { showSummary(averageTime, faultCount); });
+    m_showSummary = [this](const QList<PracticeRow> &rows, const QString &setName, float averageTime, int faultCount) {
+        PracticeSummaryDialog dialog(rows, m_kimariji, setName, averageTime, faultCount, QApplication::activeWindow());
+        dialog.exec();
+        return dialog.choice();
+    };
+    applyChoice();
+}
+
+Practice::~Practice() = default;
+
+void Practice::setChoice(const PracticeChoice &choice)
+{
+    m_choice = choice;
+    m_choice.save();
+    applyChoice();
+}
+
+void Practice::applyChoice()
+{
+    m_set->setTomofuda(m_choice.tomofuda);
+    switch (m_choice.kind) {
+    case PracticeChoice::Kind::All:
+    case PracticeChoice::Kind::Weakest: // drawn afresh at each game's first deal
+        m_set->setPool({});
+        break;
+    case PracticeChoice::Kind::Lengths:
+        m_set->setPool(poemsOfLengths(m_kimariji, m_choice.lengths));
+        break;
+    case PracticeChoice::Kind::Numbers:
+        m_set->setPool(m_choice.poems);
+        break;
+    }
+}
+
+DealPolicy *Practice::dealPolicy()
+{
+    return m_choice.isPlainGame() ? nullptr : m_set.get();
+}
+
+QList<int> Practice::poems() const
+{
+    if (m_choice.kind == PracticeChoice::Kind::Weakest)
+        return Weakness::weakest(m_readHistory(), m_choice.weakestCount);
+    QList<int> pool = m_set->pool();
+    if (pool.isEmpty()) {
+        for (int p = 0; p < 100; ++p)
+            pool << p;
+    }
+    return pool;
+}
+
+void Practice::questionSettled(const QuestionReport &report)
+{
+    if (report.questionNo == 1)
+        m_rows.clear();
+    m_rows << PracticeRow{report.questionNo, report.poemIndex, double(report.settledMs) / 1000.0,
+                          double(report.settledMs - report.decidingShownMs) / 1000.0, report.falseTouches,
+                          report.lost};
+}
+
+void Practice::showSummary(float averageTime, int faultCount)
+{
+    const QList<PracticeRow> rows = m_rows;
+    switch (m_showSummary(rows, m_choice.name(), averageTime, faultCount)) {
+    case PracticeSummaryDialog::Choice::Again:
+        emit newGameRequested();
+        break;
+    case PracticeSummaryDialog::Choice::WeakOnly: {
+        const QList<int> weak = PracticeSummaryDialog::weakPoems(rows);
+        if (!weak.isEmpty()) {
+            PracticeChoice choice = m_choice;
+            choice.kind = PracticeChoice::Kind::Numbers;
+            choice.poems = weak;
+            m_choice = choice;
+            m_choice.save();
+            applyChoice();
+        }
+        emit newGameRequested();
+        break;
+    }
+    case PracticeSummaryDialog::Choice::Close:
+        emit closeRequested();
+        break;
+    }
+}

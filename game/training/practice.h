@@ -1,0 +1,86 @@
+#pragma once
+
+#include "historydata.h"
+#include "play/questionlistener.h"
+#include "practicesummarydialog.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DealPolicy;
+class KimarijiTable;
+class VerseTable;
+
+// What the player chose under 出題範囲, and 友札で並べる; remembered in the settings store.
+struct PracticeChoice
+{
+    enum class Kind { All, Lengths, Numbers, Weakest };
+
+    Kind kind = Kind::All;
+    QList<int> lengths;    // 1..6, for Lengths
+    QList<int> poems;      // poem indexes, for Numbers
+    int weakestCount = 20; // 10, 20 or 30, for Weakest
+    bool tomofuda = false;
+
+    bool operator==(const PracticeChoice &other) const = default;
+    // The game of all hundred poems on boards drawn at random: the one the top-ten table
+    // compares. Anything else is practice.
+    bool isPlainGame() const { return kind == Kind::All && !tomofuda; }
+    // As the practice summary names it: 「一字決まり」「番号で指定（12首）」「苦手な札 20首・友札」…
+    QString name() const;
+
+    // A missing or damaged record gives the default, the plain game.
+    static PracticeChoice load();
+    void save() const;
+};
+
+// Practice games: the set their questions come from, 友札 boards, and the summary that ends
+// them in place of the registration dialog.
+class Practice : public QObject, public QuestionListener
+{
+    Q_OBJECT
+
+public:
+    // `readHistory` answers the history as it stands, for the weakest poems.
+    Practice(const VerseTable &verses, const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory,
+             QObject *parent = nullptr);
+    ~Practice() override;
+
+    const PracticeChoice &choice() const { return m_choice; }
+    // Saves the choice; the next game deals from it.
+    void setChoice(const PracticeChoice &choice);
+    // What the game deals by: null for the plain game.
+    DealPolicy *dealPolicy();
+    // The poems the current choice asks, ascending (all hundred for the plain game).
+    QList<int> poems() const;
+
+    void questionSettled(const QuestionReport &report) override;
+
+    // How the summary is shown and answered; by default the modal PracticeSummaryDialog.
+    using SummaryShower = std::function<PracticeSummaryDialog::Choice(const QList<PracticeRow> &rows,
+                                                                      const QString &setName, float averageTime,
+                                                                      int faultCount)>;
+    void setSummaryShower(SummaryShower shower) { m_showSummary = std::move(shower); }
+
+signals:
+    // もう一度 and 苦手な札だけ: a new game on the board.
+    void newGameRequested();
+    // 閉じる: practice is over for now.
+    void closeRequested();
+
+private:
+    class Set;
+    void applyChoice();
+    void showSummary(float averageTime, int faultCount);
+
+    const KimarijiTable &m_kimariji;
+    std::function<HistorySummary()> m_readHistory;
+    std::unique_ptr<Set> m_set;
+    PracticeChoice m_choice;
+    QList<PracticeRow> m_rows; // the current game's settled questions
+    SummaryShower m_showSummary;
+};

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Chooses the one-sound poems under 練習 → 出題範囲 in the real game, plays that practice game to
+# its end in a real X server, and saves a screenshot of the practice summary that takes the
+# registration dialog's place; the top-ten file is never written.
+# usage: practice.sh VELMO XCLOSE SHOT_DIR
+source "$(dirname "$0")/lib.sh"
+velmo=$1 xclose=$2 shots=$3
+mkdir -p "$shots"
+# Ten questions asked of a set of seven, eight cards, no false-touch limit, the verse at once.
+printf '10,8,999,0\r\n' > "$work/VELKI1.DAT"
+start_game
+
+main=$(wait_for_window 635 '*' "the main window")
+open_menu "$main" p
+xdotool key s
+began=$SECONDS
+until [ "$(windows_of "$pid" | wc -l)" -gt $((menu_windows_before + 1)) ]; do
+    [ $((SECONDS - began)) -lt 10 ] || fail "the 出題範囲 submenu never opened"
+    sleep 0.025
+done
+xdotool key 1
+began=$SECONDS
+until [ "$(windows_of "$pid" | wc -l)" -le "$menu_windows_before" ]; do
+    [ $((SECONDS - began)) -lt 10 ] || fail "the menus stayed open after choosing 一字決まり"
+    sleep 0.025
+done
+menu_key=""
+board=$(open_board "$main")
+
+# Seven questions, and then the summary: a game asking all ten would wait for an eighth.
+for question in 1 2 3 4 5 6 7; do
+    focus_window "$board"
+    xdotool key space
+    watch_strip_fill "$board" 1
+    pick_every_card
+done
+summary=$(wait_for_title "練習の結果")
+shot practice-summary
+[ ! -e VELKI3.DAT ] || fail "a practice game reached the top-ten file"
+
+# 閉じる, as Esc does, ends the practice: the summary and the board go.
+focus_window "$summary"
+xdotool key Escape
+began=$SECONDS
+while xwininfo -id "$summary" 2>/dev/null | grep -q IsViewable; do
+    [ $((SECONDS - began)) -lt 10 ] || fail "the summary stayed after Esc"
+    sleep 0.05
+done
+
+close_game "$main"
+echo "smoke: a one-sound practice game ended in its summary; screenshot in $shots"

@@ -1,0 +1,537 @@
+#include "testsupport.h"
+#include "gamerig.h"
+
+#include "play/dealpolicy.h"
+#include "training/historydata.h"
+#include "training/kimariji.h"
+#include "training/practiceset.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+
+namespace {
+
+using Rig = RigOn<FakeClock>;
+
+// Poem indexes (number - 1) the tests deal around.
+constexpr int KimiHa = 14;  // きみがためは
+constexpr int KimiWo = 49;  // きみがためを
+constexpr int Kiri = 90;    // きりぎりす: the only other poem opening with き
+constexpr int AsaAri = 30;  // あさぼらけあ
+constexpr int AsaUji = 63;  // あさぼらけう
+constexpr int Asaji = 38;   // あさぢふの: shares あさ with both
+// The poems that share only あ with the あさぼらけ pair, ascending.
+const QList<int> OnlyA = {0, 2, 6, 11, 29, 42, 44, 51, 55, 57, 68, 77, 78};
+const QList<int> OneSound = {17, 21, 56, 69, 76, 80, 86};
+
+const KimarijiTable &kimariji()
+{
+    static const KimarijiTable table(filledVerses());
+    return table;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> poems;
+    for (int p = first; p <= last; ++p)
+        poems << p;
+    return poems;
+}
+
+// The poem on each dealt card, -1 for a face that is no poem's.
+QList<int> boardPoems(const Rig &rig)
+{
+    QList<int> poems;
+    for (int position = 0; position < rig.settings.cardCount; ++position) {
+        int found = -1;
+        for (int p = 0; p < 100 && found < 0; ++p) {
+            if (rig.board.faces[position] == rig.face(p))
+                found = p;
+        }
+        poems << found;
+    }
+    return poems;
+}
+
+bool distinctPoems(const QList<int> &poems)
+{
+    const std::set<int> seen(poems.begin(), poems.end());
+    return int(seen.size()) == poems.size() && !seen.count(-1);
+}
+
+int countIn(const QList<int> &poems, const QList<int> &pool)
+{
+    return int(std::count_if(poems.begin(), poems.end(), [&](int p) { return pool.contains(p); }));
+}
+
+// Hands the game whatever deals the test sets, kept or not.
+class BrokenPolicy final : public DealPolicy
+{
+public:
+    QList<Deal> deals;
+    int questionCount(int requested) const override { return requested; }
+    Deal deal(const std::array<qint16, 100> &, int, const Draw &) override
+    {
+        return deals.at(std::min<qsizetype>(m_next++, deals.size() - 1));
+    }
+    bool takeResult(float, int) override { return false; }
+
+private:
+    qsizetype m_next = 0;
+};
+
+PoemRecord recordOf(const QList<RecentAnswer> &answers)
+{
+    PoemRecord record;
+    record.asked = int(answers.size());
+    record.recentAnswers = answers;
+    return record;
+}
+
+RecentAnswer answer(double fromDeciding, bool lost = false, int falseTouches = 0)
+{
+    return RecentAnswer{fromDeciding, falseTouches, lost};
+}
+
+} // namespace
+
+class TestPracticeSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void poolKeepsEachPoemOnceAndCapsTheCount_data();
+    void poolKeepsEachPoemOnceAndCapsTheCount();
+    void poemsOfLengthsFollowTheKimariji_data();
+    void poemsOfLengthsFollowTheKimariji();
+
+    void wholeGameOnTheOneSoundPoemsAsksEachOnceAndEndsInThePractice();
+    void wrongCardsComeFromThePoolWhileItHoldsEnough_data();
+    void wrongCardsComeFromThePoolWhileItHoldsEnough();
+    void tomofudaBoardsTakeTheClosestOpeningsFirst_data();
+    void tomofudaBoardsTakeTheClosestOpeningsFirst();
+    void tomofudaLieAnywhereBesideTheAnswer();
+    void plainGameDealsAsItAlwaysHas();
+    void brokenDealIsMendedByTheGame_data();
+    void brokenDealIsMendedByTheGame();
+
+    void scoreWeighsEachAnswer_data();
+    void scoreWeighsEachAnswer();
+    void weakestRanksTheMissedAboveTheUnknownAboveTheKnown();
+    void weakestBreaksTiesByFewerAnswersThenNumber();
+    void weakestGivesAsManyDistinctPoemsAsAsked_data();
+    void weakestGivesAsManyDistinctPoemsAsAsked();
+};
+
+void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount_data()
+{
+    QTest::addColumn<QList<int>>("chosen");
+    QTest::addColumn<QList<int>>("pool");
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("empty is all hundred") << QList<int>{} << QList<int>{} << 100 << 100;
+    QTest::newRow("repeats and strays dropped") << QList<int>{5, 3, 5, -1, 100, 0, 99} << QList<int>{0, 3, 5, 99}
+                                                << 10 << 4;
+    QTest::newRow("nothing valid is all hundred") << QList<int>{-7, 100, 1000} << QList<int>{} << 30 << 30;
+    QTest::newRow("fewer asked than held") << OneSound << OneSound << 5 << 5;
+    QTest::newRow("more asked than held") << OneSound << OneSound << 10 << 7;
+}
+
+void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount()
+{
+    QFETCH(QList<int>, chosen);
+    QFETCH(QList<int>, pool);
+    QFETCH(int, requested);
+    QFETCH(int, questions);
+
+    PracticeSet set(filledVerses(), kimariji());
+    set.setPool(chosen);
+    QCOMPARE(set.pool(), pool);
+    QCOMPARE(set.questionCount(requested), questions);
+}
+
+void TestPracticeSet::poemsOfLengthsFollowTheKimariji_data()
+{
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("one sound") << QList<int>{1} << 7;
+    QTest::newRow("two and three sounds") << QList<int>{2, 3} << 79;
+    QTest::newRow("five and six sounds") << QList<int>{6, 5} << 8;
+    QTest::newRow("every length") << QList<int>{1, 2, 3, 4, 5, 6} << 100;
+    QTest::newRow("no such length") << QList<int>{0, 7, -1} << 0;
+}
+
+void TestPracticeSet::poemsOfLengthsFollowTheKimariji()
+{
+    QFETCH(QList<int>, lengths);
+    QFETCH(int, count);
+
+    const QList<int> poems = poemsOfLengths(kimariji(), lengths);
+    QCOMPARE(poems.size(), count);
+    QVERIFY(std::is_sorted(poems.begin(), poems.end()));
+    for (int p : poems)
+        QVERIFY(lengths.contains(kimariji().length(p)));
+    if (lengths == QList<int>{1})
+        QCOMPARE(poems, OneSound);
+}
+
+void TestPracticeSet::wholeGameOnTheOneSoundPoemsAsksEachOnceAndEndsInThePractice()
+{
+    Rig rig;
+    rig.settings.questionCount = 10;
+    rig.settings.revealSpeed = 0;
+    PracticeSet set(filledVerses(), kimariji());
+    set.setPool(poemsOfLengths(kimariji(), {1}));
+    QList<std::pair<float, int>> results;
+    set.setResultHandler([&](float average, int faults) { results << std::make_pair(average, faults); });
+    rig.game.setDealPolicy(&set);
+    rig.game.openNewGame();
+
+    QList<int> asked;
+    for (int question = 1; question <= 7; ++question) {
+        rig.game.Start();
+        QCOMPARE(rig.board.questionNumber, question);
+        const int poem = rig.game.currentPoem() - 1;
+        QVERIFY(OneSound.contains(poem));
+        QVERIFY(!asked.contains(poem));
+        asked << poem;
+        // Seven poems are too few for seven wrong cards: every one of them lies on every
+        // board, those asked already too, and one poem from outside.
+        const QList<int> board = boardPoems(rig);
+        QVERIFY(distinctPoems(board));
+        QCOMPARE(countIn(board, OneSound), 7);
+        QCOMPARE(board.at(rig.game.answerCard()), poem);
+
+        if (question == 1)
+            rig.game.digitPressed(rig.wrongCard());
+        rig.clock.advance(100 * question);
+        rig.game.digitPressed(rig.rightCard());
+        QCOMPARE(results.size(), question == 7 ? 1 : 0);
+    }
+
+    QCOMPARE(rig.dialogs.resultShown, 0);
+    QCOMPARE(results.at(0).first, rig.game.averageTime());
+    QVERIFY(std::abs(results.at(0).first - 0.4f) < 1e-5f);
+    QCOMPARE(results.at(0).second, 1);
+    QCOMPARE(rig.game.questionNo(), 1);
+    QCOMPARE(rig.usedCount(), 0);
+
+    // The next Start begins another game on the same poems.
+    rig.game.Start();
+    QCOMPARE(rig.board.questionNumber, 1);
+    QVERIFY(OneSound.contains(rig.game.currentPoem() - 1));
+}
+
+void TestPracticeSet::wrongCardsComeFromThePoolWhileItHoldsEnough_data()
+{
+    QTest::addColumn<QList<int>>("pool");
+    QTest::addColumn<int>("cardCount");
+
+    QTest::newRow("twenty poems, eight cards") << range(40, 59) << 8;
+    QTest::newRow("eight poems, eight cards") << QList<int>{1, 3, 5, 7, 9, 11, 13, 15} << 8;
+    QTest::newRow("three poems, eight cards") << QList<int>{10, 20, 30} << 8;
+    QTest::newRow("one poem, three cards") << QList<int>{99} << 3;
+}
+
+void TestPracticeSet::wrongCardsComeFromThePoolWhileItHoldsEnough()
+{
+    QFETCH(QList<int>, pool);
+    QFETCH(int, cardCount);
+
+    Rig rig;
+    rig.settings.questionCount = 100;
+    rig.settings.cardCount = qint16(cardCount);
+    rig.settings.revealSpeed = 0;
+    PracticeSet set(filledVerses(), kimariji());
+    set.setPool(pool);
+    rig.game.setDealPolicy(&set);
+    rig.game.openNewGame();
+
+    const int fromPool = std::min(cardCount, int(pool.size()));
+    for (int question = 1; question <= pool.size(); ++question) {
+        rig.game.Start();
+        QCOMPARE(rig.board.questionNumber, question);
+        QVERIFY(pool.contains(rig.game.currentPoem() - 1));
+        const QList<int> board = boardPoems(rig);
+        QVERIFY(distinctPoems(board));
+        QCOMPARE(countIn(board, pool), fromPool);
+        rig.game.digitPressed(rig.rightCard());
+    }
+    QCOMPARE(rig.game.questionNo(), 1);
+}
+
+void TestPracticeSet::tomofudaBoardsTakeTheClosestOpeningsFirst_data()
+{
+    QTest::addColumn<QList<int>>("pool");
+    QTest::addColumn<bool>("tomofuda");
+    QTest::addColumn<int>("cardCount");
+    QTest::addColumn<int>("questionDraw"); // index among the pool's poems
+    QTest::addColumn<int>("tieDraw");      // index among OnlyA, or -1 for no tie to draw
+    QTest::addColumn<QList<int>>("held");  // poems on the board; the rest come from the pool
+
+    QTest::newRow("きみがためは: its pair") << QList<int>{KimiHa} << true << 2 << 0 << -1
+                                          << QList<int>{KimiHa, KimiWo};
+    QTest::newRow("きみがためは: then き") << QList<int>{KimiHa} << true << 3 << 0 << -1
+                                         << QList<int>{KimiHa, KimiWo, Kiri};
+    QTest::newRow("あさぼらけあ: its pair") << QList<int>{AsaAri} << true << 2 << 0 << -1
+                                          << QList<int>{AsaAri, AsaUji};
+    QTest::newRow("あさぼらけう: then あさ") << QList<int>{AsaUji} << true << 3 << 0 << -1
+                                           << QList<int>{AsaUji, AsaAri, Asaji};
+    QTest::newRow("あ drawn: first") << QList<int>{AsaAri} << true << 4 << 0 << 0
+                                     << QList<int>{AsaAri, AsaUji, Asaji, OnlyA.first()};
+    QTest::newRow("あ drawn: last") << QList<int>{AsaAri} << true << 4 << 0 << 12
+                                    << QList<int>{AsaAri, AsaUji, Asaji, OnlyA.last()};
+    QTest::newRow("あ drawn: middle") << QList<int>{AsaUji} << true << 4 << 0 << 6
+                                      << QList<int>{AsaUji, AsaAri, Asaji, OnlyA.at(6)};
+    QTest::newRow("range 1-20, pair from outside") << range(0, 19) << true << 8 << KimiHa << -1
+                                                    << QList<int>{KimiHa, KimiWo, Kiri};
+    QTest::newRow("range 1-20, no tomofuda") << range(0, 19) << false << 8 << KimiHa << -1
+                                              << QList<int>{KimiHa};
+    QTest::newRow("one-sound poems share nothing") << OneSound << true << 5 << 0 << -1
+                                                    << QList<int>{OneSound.first()};
+}
+
+void TestPracticeSet::tomofudaBoardsTakeTheClosestOpeningsFirst()
+{
+    QFETCH(QList<int>, pool);
+    QFETCH(bool, tomofuda);
+    QFETCH(int, cardCount);
+    QFETCH(int, questionDraw);
+    QFETCH(int, tieDraw);
+    QFETCH(QList<int>, held);
+
+    Rig rig;
+    rig.settings.cardCount = qint16(cardCount);
+    PracticeSet set(filledVerses(), kimariji());
+    set.setPool(pool);
+    set.setTomofuda(tomofuda);
+    rig.game.setDealPolicy(&set);
+    rig.random.pushIndex(questionDraw, int(pool.size()));
+    if (tieDraw >= 0)
+        rig.random.pushIndex(tieDraw, int(OnlyA.size()));
+    rig.game.openNewGame();
+
+    QCOMPARE(rig.game.currentPoem() - 1, held.first());
+    const QList<int> board = boardPoems(rig);
+    QVERIFY(distinctPoems(board));
+    for (int p : held)
+        QVERIFY2(board.contains(p), qPrintable(QString::number(p)));
+    for (int p : board)
+        QVERIFY2(held.contains(p) || pool.contains(p), qPrintable(QString::number(p)));
+}
+
+void TestPracticeSet::tomofudaLieAnywhereBesideTheAnswer()
+{
+    Rig rig;
+    PracticeSet set(filledVerses(), kimariji());
+    set.setPool({KimiHa});
+    set.setTomofuda(true);
+    rig.game.setDealPolicy(&set);
+
+    // Always one place after the answer, the pair would tell the player where to reach.
+    std::set<int> offsets;
+    for (int deal = 0; deal < 16; ++deal) {
+        rig.game.openNewGame();
+        const int pair = int(boardPoems(rig).indexOf(KimiWo));
+        QVERIFY(pair >= 0);
+        offsets.insert((pair - rig.game.answerCard() + 8) % 8);
+    }
+    QVERIFY(offsets.size() > 1);
+}
+
+void TestPracticeSet::plainGameDealsAsItAlwaysHas()
+{
+    // Two scripted questions of a plain game: each board, and the draws its deal took.
+    const auto playTwo = [](Rig &rig) {
+        QList<QList<int>> boards;
+        QList<int> draws;
+        rig.script(10, 6);
+        int before = rig.random.drawCount;
+        rig.game.openNewGame();
+        draws << rig.random.drawCount - before;
+        boards << boardPoems(rig);
+        rig.game.Start();
+        rig.game.digitPressed(rig.rightCard());
+        rig.script(40, 2);
+        before = rig.random.drawCount;
+        rig.game.Start();
+        draws << rig.random.drawCount - before;
+        boards << boardPoems(rig);
+        return std::make_pair(boards, draws);
+    };
+    const QList<QList<int>> expected = {{12, 13, 14, 15, 16, 17, 10, 11}, {46, 47, 40, 41, 42, 43, 44, 45}};
+
+    Rig plain;
+    plain.settings.revealSpeed = 0;
+    const auto neverPractised = playTwo(plain);
+    QCOMPARE(neverPractised.first, expected);
+    QCOMPARE(neverPractised.second, (QList<int>{9, 9}));
+
+    // A practice game played to its end, then the policy taken away between games.
+    Rig practised;
+    practised.settings.revealSpeed = 0;
+    PracticeSet set(filledVerses(), kimariji());
+    set.setPool({3});
+    set.setTomofuda(true);
+    practised.game.setDealPolicy(&set);
+    practised.game.openNewGame();
+    practised.game.Start();
+    practised.game.digitPressed(practised.rightCard());
+    QCOMPARE(practised.game.questionNo(), 1);
+    practised.game.setDealPolicy(nullptr);
+    const auto afterPractice = playTwo(practised);
+    QCOMPARE(afterPractice, neverPractised);
+    QCOMPARE(practised.dialogs.resultShown, 0);
+}
+
+void TestPracticeSet::brokenDealIsMendedByTheGame_data()
+{
+    QTest::addColumn<int>("poem");
+    QTest::addColumn<QList<int>>("wrong");
+    QTest::addColumn<int>("asked"); // the question the game puts instead
+
+    QTest::newRow("question asked before") << 5 << range(20, 26) << 0;
+    QTest::newRow("question out of range") << 150 << range(20, 26) << 0;
+    QTest::newRow("wrong cards repeated and stray") << 30 << QList<int>{31, 31, 31, -1, 200, 30, 32} << 30;
+    QTest::newRow("no wrong cards") << 30 << QList<int>{} << 30;
+}
+
+void TestPracticeSet::brokenDealIsMendedByTheGame()
+{
+    QFETCH(int, poem);
+    QFETCH(QList<int>, wrong);
+    QFETCH(int, asked);
+
+    Rig rig;
+    rig.settings.revealSpeed = 0;
+    BrokenPolicy policy;
+    policy.deals = {DealPolicy::Deal{5, range(6, 12)}, DealPolicy::Deal{poem, wrong}};
+    rig.game.setDealPolicy(&policy);
+    rig.game.openNewGame();
+    rig.game.Start();
+    QCOMPARE(rig.game.currentPoem(), 6);
+    rig.game.digitPressed(rig.rightCard());
+
+    rig.game.Start();
+    QCOMPARE(rig.game.currentPoem() - 1, asked);
+    const QList<int> board = boardPoems(rig);
+    QVERIFY(distinctPoems(board));
+    QCOMPARE(board.at(rig.game.answerCard()), asked);
+    QCOMPARE(rig.usedCount(), 2);
+}
+
+void TestPracticeSet::scoreWeighsEachAnswer_data()
+{
+    QTest::addColumn<QList<double>>("seconds"); // from the deciding character, oldest first
+    QTest::addColumn<int>("falseTouches");      // on each answer
+    QTest::addColumn<bool>("lost");             // each answer
+    QTest::addColumn<double>("score");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("never asked") << QList<double>{} << 0 << false << 2.5;
+    QTest::newRow("instant three times") << QList<double>{0, 0, 0} << 0 << false << 0.0;
+    QTest::newRow("before the deciding sound") << QList<double>{-0.4, -1, -9} << 0 << false << 0.0;
+    QTest::newRow("slower than three seconds") << QList<double>{3, 8, 60} << 0 << false << 3.0;
+    QTest::newRow("time unknown") << QList<double>{nan, nan, nan} << 0 << false << 3.0;
+    QTest::newRow("lost") << QList<double>{3, 3, 3} << 0 << true << 6.0;
+    QTest::newRow("false touches counted to two") << QList<double>{1, 1, 1} << 9 << false << 3.0;
+    QTest::newRow("once, fast: still half unknown") << QList<double>{0.5} << 0 << false << (0.5 + 2 * 2.5) / 3;
+    QTest::newRow("twice, lost") << QList<double>{3, 3} << 1 << true << (2 * 7.0 + 2.5) / 3;
+    QTest::newRow("slow answer latest") << QList<double>{0, 0, 3} << 0 << false << 3.0 / 2.44;
+    QTest::newRow("slow answer oldest") << QList<double>{3, 0, 0} << 0 << false << 3.0 * 0.64 / 2.44;
+}
+
+void TestPracticeSet::scoreWeighsEachAnswer()
+{
+    QFETCH(QList<double>, seconds);
+    QFETCH(int, falseTouches);
+    QFETCH(bool, lost);
+    QFETCH(double, score);
+
+    QList<RecentAnswer> answers;
+    for (double s : seconds)
+        answers << answer(s, lost, falseTouches);
+    const double scored = Weakness::score(recordOf(answers));
+    QVERIFY2(std::abs(scored - score) < 1e-9, qPrintable(QString::number(scored)));
+}
+
+void TestPracticeSet::weakestRanksTheMissedAboveTheUnknownAboveTheKnown()
+{
+    HistorySummary summary;
+    const QList<RecentAnswer> fastFive(5, answer(0.2));
+    for (int p = 0; p < 100; ++p)
+        summary.poems[p] = recordOf(fastFive);
+    constexpr int NeverAsked = 50;
+    constexpr int KeptMissing = 60;
+    constexpr int LostLately = 70;
+    constexpr int LostLongAgo = 71;
+    constexpr int OnceFast = 80;
+    constexpr int Fastest = 90;
+    summary.poems[NeverAsked] = PoemRecord();
+    summary.poems[KeptMissing] = recordOf({answer(3, true, 2), answer(2.5, true, 1)});
+    summary.poems[LostLately] = recordOf(QList<RecentAnswer>(fastFive) << answer(3, true));
+    summary.poems[LostLongAgo] = recordOf(QList<RecentAnswer>{answer(3, true)} << fastFive);
+    summary.poems[OnceFast] = recordOf({answer(0.3)});
+    summary.poems[Fastest] = recordOf(QList<RecentAnswer>(5, answer(0.1)));
+
+    const QList<int> ranked = Weakness::weakest(summary, 100);
+    QCOMPARE(ranked.size(), 100);
+    QCOMPARE(ranked.mid(0, 3), (QList<int>{KeptMissing, NeverAsked, LostLately}));
+    QVERIFY(ranked.indexOf(OnceFast) < ranked.indexOf(LostLongAgo));
+    QCOMPARE(ranked.indexOf(LostLongAgo), 4);
+    QCOMPARE(ranked.last(), Fastest);
+    // The poems scored alike follow in number order.
+    QCOMPARE(ranked.at(5), 0);
+    QCOMPARE(ranked.at(98), 99);
+}
+
+void TestPracticeSet::weakestBreaksTiesByFewerAnswersThenNumber()
+{
+    HistorySummary summary;
+    for (int p = 0; p < 100; ++p)
+        summary.poems[p] = recordOf(QList<RecentAnswer>(3, answer(0.1)));
+    // Scored alike from their latest answers, answered more or less often in all.
+    const QList<RecentAnswer> slow(4, answer(2.0));
+    for (int p : {40, 20, 30, 10}) {
+        summary.poems[p] = recordOf(slow);
+        summary.poems[p].asked = p == 30 ? 4 : 50;
+    }
+
+    QCOMPARE(Weakness::weakest(summary, 5), (QList<int>{30, 10, 20, 40, 0}));
+}
+
+void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("given");
+
+    QTest::newRow("twenty") << 20 << 20;
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("negative") << -3 << 0;
+    QTest::newRow("more than a hundred") << 250 << 100;
+}
+
+void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked()
+{
+    QFETCH(int, count);
+    QFETCH(int, given);
+
+    HistorySummary summary;
+    for (int p = 0; p < 100; p += 3)
+        summary.poems[p] = recordOf({answer(p / 40.0, p % 2 == 0)});
+    const QList<int> poems = Weakness::weakest(summary, count);
+    QCOMPARE(poems.size(), given);
+    QVERIFY(distinctPoems(poems));
+    for (int p : poems)
+        QVERIFY(p >= 0 && p < 100);
+}
+
+QTEST_MAIN(TestPracticeSet)
+#include "tst_practiceset.moc"
