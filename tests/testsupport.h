@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The poem table as the game fills it at start-up, built once per test program.
@@ -46,4 +49,21 @@ inline std::unique_ptr<QTemporaryDir> enterFreshFolder()
     if (!dir->isValid() || !QDir::setCurrent(dir->path()))
         qFatal("no temporary folder to work in");
     return dir;
+}
+
+// Answers the next modal dialog of the given type once it is open; fails the test when
+// none opens. Each look hands its state on to the next: a poll that owned itself would never
+// be freed.
+template <typename Dialog>
+void whenModalOpens(std::function<void(Dialog *)> answer, int tries = 0)
+{
+    QTimer::singleShot(tries == 0 ? 0 : 10, [answer = std::move(answer), tries]() mutable {
+        if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            answer(dialog);
+        } else if (tries + 1 < 500) {
+            whenModalOpens<Dialog>(std::move(answer), tries + 1);
+        } else {
+            QFAIL("the dialog never opened");
+        }
+    });
 }

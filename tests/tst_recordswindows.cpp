@@ -48,23 +48,6 @@ QByteArray rec(QByteArrayView name, float time, qint16 faults, QByteArrayView da
     return bytes + date.toByteArray();
 }
 
-// Answers the next modal dialog of the given type once it is open; fails the test when
-// none opens. Each look hands its state on to the next: a poll that owned itself would never
-// be freed.
-template <typename Dialog>
-void whenModalOpens(std::function<void(Dialog *)> answer, int tries = 0)
-{
-    QTimer::singleShot(tries == 0 ? 0 : 10, [answer = std::move(answer), tries]() mutable {
-        if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
-            answer(dialog);
-        } else if (tries + 1 < 500) {
-            whenModalOpens<Dialog>(std::move(answer), tries + 1);
-        } else {
-            QFAIL("the dialog never opened");
-        }
-    });
-}
-
 QImage pdfPage(const QString &pdf, int *pages, int dotsPerInch = 48)
 {
     const QString prefix = QFileInfo(pdf).dir().filePath(QStringLiteral("page"));

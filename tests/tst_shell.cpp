@@ -9,6 +9,8 @@
 #include "play/boardwindow.h"
 #include "play/verticaltext.h"
 #include "training/historystore.h"
+#include "training/lengthpickdialog.h"
+#include "training/practicesummarydialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,6 +224,108 @@ private slots:
         QVERIFY(!board->pickFeedbackLabel()->isVisible());
         QCOMPARE(board->upperVerseLabel()->markedCount(), 0);
         QVERIFY(QSettings().value(QStringLiteral("Training/ShowKimariji")).toBool());
+    }
+
+    void practiceChoiceIsRememberedAndClosesTheBoard()
+    {
+        QSettings().remove(QStringLiteral("Training"));
+        writeGameSettings("5,8,8,0\r\n");
+        {
+            Program program;
+            MainWindow *main = startAQuestion(program);
+            QVERIFY(main->action(QStringLiteral("setAll"))->isChecked());
+            QVERIFY(!program.game().dealPolicy());
+
+            // A dialog cancelled leaves the choice, and the menu shows it again.
+            whenModalOpens<LengthPickDialog>([](LengthPickDialog *dialog) { dialog->reject(); });
+            main->action(QStringLiteral("setLengths"))->trigger();
+            QVERIFY(main->action(QStringLiteral("setAll"))->isChecked());
+            QVERIFY(program.board().window());
+
+            main->action(QStringLiteral("setLength1"))->trigger();
+            // The question on the board belonged to the old set.
+            QTRY_VERIFY(!program.board().window());
+            QVERIFY(program.game().dealPolicy());
+            main->action(QStringLiteral("tomofuda"))->trigger();
+            main->action(QStringLiteral("gameOpen"))->trigger();
+            QCOMPARE(program.training()->kimariji().length(program.game().currentPoem() - 1), 1);
+        }
+        Program again;
+        MainWindow *main = startAQuestion(again);
+        QVERIFY(main->action(QStringLiteral("setLength1"))->isChecked());
+        QVERIFY(main->action(QStringLiteral("tomofuda"))->isChecked());
+        QCOMPARE(again.training()->kimariji().length(again.game().currentPoem() - 1), 1);
+        QSettings().remove(QStringLiteral("Training"));
+    }
+
+    void practiceGameEndsInItsSummaryAndNeverInTheTable_data()
+    {
+        QTest::addColumn<int>("answer"); // PracticeSummaryDialog::Choice
+        QTest::newRow("もう一度") << int(PracticeSummaryDialog::Choice::Again);
+        QTest::newRow("苦手な札だけ") << int(PracticeSummaryDialog::Choice::WeakOnly);
+        QTest::newRow("閉じる") << int(PracticeSummaryDialog::Choice::Close);
+    }
+
+    void practiceGameEndsInItsSummaryAndNeverInTheTable()
+    {
+        QFETCH(int, answer);
+        QSettings().remove(QStringLiteral("Training"));
+        writeGameSettings("10,8,8,0\r\n"); // ten asked of a set of seven
+        Program program;
+        MainWindow *main = startAQuestion(program);
+        main->action(QStringLiteral("setLength1"))->trigger();
+        QList<PracticeRow> shown;
+        QString shownSet;
+        int summaries = 0;
+        program.training()->practice().setSummaryShower(
+            [&](const QList<PracticeRow> &rows, const QString &setName, float, int) {
+                ++summaries;
+                shown = rows;
+                shownSet = setName;
+                return PracticeSummaryDialog::Choice(answer);
+            });
+        main->action(QStringLiteral("gameOpen"))->trigger();
+        QSet<int> asked;
+        for (int question = 1; question <= 7; ++question) {
+            program.game().Start();
+            asked.insert(program.game().currentPoem() - 1);
+            if (question == 3)
+                program.game().digitPressed((program.game().answerCard() + 1) % 8 + 1); // a false touch
+            pickTheRightCard(program);
+        }
+        QCOMPARE(summaries, 1);
+        QCOMPARE(shownSet, QStringLiteral("一字決まり"));
+        QCOMPARE(shown.size(), 7);
+        QCOMPARE(asked.size(), 7);
+        for (int poem : asked)
+            QCOMPARE(program.training()->kimariji().length(poem), 1);
+        QVERIFY(!QFile::exists(QStringLiteral("VELKI3.DAT")));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        const PracticeChoice &choice = program.training()->practice().choice();
+        switch (PracticeSummaryDialog::Choice(answer)) {
+        case PracticeSummaryDialog::Choice::Again:
+            // The same set again, on the board, waiting for Start.
+            QCOMPARE(choice.kind, PracticeChoice::Kind::Lengths);
+            QVERIFY(program.board().window() && program.board().window()->isVisible());
+            QCOMPARE(program.game().questionNo(), 1);
+            QVERIFY(!program.game().questionStarted());
+            QCOMPARE(program.training()->kimariji().length(program.game().currentPoem() - 1), 1);
+            break;
+        case PracticeSummaryDialog::Choice::WeakOnly:
+            // The next game asks this game's weak poems, the false touch among them.
+            QCOMPARE(choice.kind, PracticeChoice::Kind::Numbers);
+            QVERIFY(choice.poems.contains(shown[2].poemIndex));
+            QVERIFY(main->action(QStringLiteral("setNumbers"))->isChecked());
+            QCOMPARE(program.game().questionNo(), 1);
+            QVERIFY(choice.poems.contains(program.game().currentPoem() - 1));
+            break;
+        case PracticeSummaryDialog::Choice::Close:
+            QTRY_VERIFY(!program.board().window());
+            QCOMPARE(choice.kind, PracticeChoice::Kind::Lengths);
+            break;
+        }
+        QSettings().remove(QStringLiteral("Training"));
     }
 
     void historyProblemIsToldOnceAndNeverTakesTheBoard()
