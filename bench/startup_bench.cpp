@@ -4,6 +4,10 @@
 // alternating the game's start-up with a window that does nothing, so both meet the same
 // display, caches and machine load. Each probe prints monotonic-clock stamps of the first
 // paints it sees and its peak resident memory; the driver turns them into medians.
+//
+// A player's first start goes through the launcher, which furnishes an empty data folder as
+// the game starts; the driver starts the build tree's launcher with the probe in the game's
+// place, on a new data folder and again on the same one, furnished.
 
 #include "shell/startup.h"
 
@@ -13,6 +17,7 @@
 #include <QWidget>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <signal.h>
@@ -140,14 +145,27 @@ std::string selfPath()
 
 constexpr int settleMs = 200;
 
-ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
+std::string makeTempDir(const char *name)
 {
-    // A fresh current folder, so the game creates its settings files as on a first start.
-    char dirTemplate[] = "/tmp/velmo-bench-XXXXXX";
-    if (!mkdtemp(dirTemplate))
+    std::string path = std::string("/tmp/") + name + "-XXXXXX";
+    if (!mkdtemp(path.data()))
         fail(std::string("mkdtemp: ") + std::strerror(errno));
-    const std::string dir = dirTemplate;
+    return path;
+}
 
+// What one start runs: `command` in `folder` (when not empty), with XDG_DATA_HOME set to
+// `dataHome` (when not empty); `label` names it in messages.
+struct Start
+{
+    std::vector<std::string> command;
+    std::string folder;
+    std::string dataHome;
+    std::string label;
+    bool velmo = true;
+};
+
+ProbeResult runStart(const Start &what, int timeoutMs)
+{
     // The previous probe's exit keeps the X server and the kernel busy for a few tens of
     // milliseconds; a probe started at once pays for it, and the order of modes decides who.
     usleep(settleMs * 1000);
@@ -155,6 +173,10 @@ ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
     int fds[2];
     if (pipe(fds) != 0)
         fail(std::string("pipe: ") + std::strerror(errno));
+    std::vector<char *> argv;
+    for (const std::string &arg : what.command)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
 
     const std::int64_t start = monotonicNs();
     const pid_t pid = fork();
@@ -164,9 +186,11 @@ ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
-        if (chdir(dir.c_str()) != 0)
+        if (!what.folder.empty() && chdir(what.folder.c_str()) != 0)
             _exit(126);
-        execl(exe.c_str(), exe.c_str(), "--probe", mode, static_cast<char *>(nullptr));
+        if (!what.dataHome.empty())
+            setenv("XDG_DATA_HOME", what.dataHome.c_str(), 1);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -202,16 +226,15 @@ ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    std::filesystem::remove_all(dir);
 
     if (timedOut) {
-        fail("probe '" + std::string(mode) + "' did not finish within " + std::to_string(timeoutMs / 1000) +
+        fail("probe '" + what.label + "' did not finish within " + std::to_string(timeoutMs / 1000) +
              " s (a window never painted?); its output so far:\n" + output);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         const std::string how = WIFSIGNALED(status) ? "was killed by signal " + std::to_string(WTERMSIG(status))
                                                     : "exited with status " + std::to_string(WEXITSTATUS(status));
-        fail("probe '" + std::string(mode) + "' " + how + "; its output:\n" + output);
+        fail("probe '" + what.label + "' " + how + "; its output:\n" + output);
     }
 
     ProbeResult result;
@@ -236,10 +259,48 @@ ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
             result.maxRssKiB = rss;
         }
     }
-    const bool velmo = std::strcmp(mode, "velmo") == 0;
-    if ((velmo && !result.splashMs) || !result.mainMs || !result.maxRssKiB)
-        fail("probe '" + std::string(mode) + "' finished without reporting every figure; its output:\n" + output);
+    if ((what.velmo && !result.splashMs) || !result.mainMs || !result.maxRssKiB)
+        fail("probe '" + what.label + "' finished without reporting every figure; its output:\n" + output);
     return result;
+}
+
+ProbeResult runProbe(const std::string &exe, const char *mode, int timeoutMs)
+{
+    // A fresh current folder, so the game creates its settings files as on a first start.
+    const std::string dir = makeTempDir("velmo-bench");
+    const ProbeResult result =
+        runStart({{exe, "--probe", mode}, dir, {}, mode, std::strcmp(mode, "velmo") == 0}, timeoutMs);
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+// The build tree's launcher with the probe in the game's place: the one line naming the game
+// changes, so every step before the game's own start-up is the launcher's.
+std::string probeLauncher(const std::string &exe, const std::string &folder)
+{
+    FILE *in = std::fopen(VELMO_LAUNCHER, "r");
+    if (!in)
+        fail(std::string("cannot read the launcher " VELMO_LAUNCHER ": ") + std::strerror(errno));
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, n);
+    std::fclose(in);
+
+    const std::string key = "\nprogram=";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        fail("the launcher " VELMO_LAUNCHER " has no line program=... naming the game");
+    const std::size_t end = text.find('\n', at + 1);
+    text.replace(at + key.size(), end - at - key.size(), "'" + exe + "'");
+
+    const std::string path = folder + "/velmo-launch";
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
+        fail("cannot write " + path);
+    if (chmod(path.c_str(), 0755) != 0)
+        fail("chmod " + path + ": " + std::strerror(errno));
+    return path;
 }
 
 double median(std::vector<double> values)
@@ -296,10 +357,37 @@ int drive(int runs)
         bareRss.values.push_back(double(*b.maxRssKiB) / 1024.0);
     }
 
+    // The launcher's first start against a later one, each pair on a data folder of its own.
+    constexpr int launchTimeoutMs = 60'000;
+    const std::string launcherFolder = makeTempDir("velmo-bench-launcher");
+    const std::string launcher = probeLauncher(exe, launcherFolder);
+    auto launchPair = [&](Series *first, Series *later) {
+        const std::string dataHome = makeTempDir("velmo-bench-data");
+        const Start start{{launcher, "--probe", "velmo"}, {}, dataHome, "launcher", true};
+        const ProbeResult fresh = runStart(start, launchTimeoutMs);
+        const ProbeResult again = runStart(start, launchTimeoutMs);
+        // The pictures come beside the first start, U1.JPG last; by now they are all there.
+        const bool furnished = std::filesystem::exists(dataHome + "/velmo/U1.JPG");
+        std::filesystem::remove_all(dataHome);
+        if (!furnished)
+            fail("the launcher started the game without putting the pictures in its data folder");
+        if (first) {
+            first->values.push_back(*fresh.splashMs);
+            later->values.push_back(*again.splashMs);
+        }
+    };
+    Series firstStart, laterStart;
+    launchPair(nullptr, nullptr);
+    for (int i = 0; i < runs; ++i)
+        launchPair(&firstStart, &laterStart);
+    std::filesystem::remove_all(launcherFolder);
+
     const double paintRatio = splash.med() / bare.med();
     const double memoryRatio = velmoRss.med() / bareRss.med();
     constexpr double paintTarget = 1.3;
     constexpr double memoryTarget = 1.5;
+    const double firstStartRatio = firstStart.med() / laterStart.med();
+    constexpr double firstStartTarget = 1.5;
     // Judged on the figure as printed, so "1.50x" never reads as a miss of a 1.5x target.
     auto verdict = [](double ratio, double target) {
         return std::round(ratio * 100) <= std::round(target * 100) ? "met" : "MISSED";
@@ -313,13 +401,21 @@ int drive(int runs)
     printSeries("main window (MDIForm1) first paint:", mainWindow, "ms", 1);
     printSeries("bare window peak memory:", bareRss, "MiB", 1);
     printSeries("game peak memory:", velmoRss, "MiB", 1);
+    std::printf("launcher: %d pairs of a start on a new data folder and one on the same folder, after one "
+                "warm-up pair; times from the launcher's start\n",
+                runs);
+    printSeries("splash, new data folder:", firstStart, "ms", 1);
+    printSeries("splash, furnished data folder:", laterStart, "ms", 1);
     std::printf("splash paint ratio %.2fx, target within %.1fx of the bare window: %s\n", paintRatio, paintTarget,
                 verdict(paintRatio, paintTarget));
     std::printf("peak memory ratio %.2fx, target within %.1fx of the bare window: %s\n", memoryRatio, memoryTarget,
                 verdict(memoryRatio, memoryTarget));
+    std::printf("first start ratio %.2fx, target within %.1fx of a later start: %s\n", firstStartRatio,
+                firstStartTarget, verdict(firstStartRatio, firstStartTarget));
     std::printf("figure: startup.splash_paint_ratio = %.2f x\n", paintRatio);
     std::printf("figure: startup.main_window_paint_ms = %.1f ms\n", mainWindow.med());
     std::printf("figure: startup.peak_memory_ratio = %.2f x\n", memoryRatio);
+    std::printf("figure: startup.first_start_splash_ratio = %.2f x\n", firstStartRatio);
     std::fflush(stdout);
     return 0;
 }

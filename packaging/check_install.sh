@@ -12,12 +12,27 @@ done
 cmp -s "$root/game/resources/data/ichirun.txt" "$prefix/share/velmo/ichirun.txt" \
     || fail "$prefix/share/velmo/ichirun.txt is not the shipped poem list"
 
+# The pictures the launcher copies into a player's data folder: the whole set, each a card.
+shipped="$prefix/share/velmo/pictures"
+expected=$(for prefix_letter in A U; do seq -f "$prefix_letter%g.JPG" 1 100; done | sort)
+[ "$(ls -A "$shipped" 2>/dev/null | sort)" = "$expected" ] \
+    || fail "$shipped does not hold exactly the pictures U1.JPG … U100.JPG and A1.JPG … A100.JPG"
+[ "$(identify -ping -format '%m %w %h\n' "$shipped"/*.JPG 2>/dev/null | sort -u)" = "JPEG 300 420" ] \
+    || fail "the pictures in $shipped are not all 300x420 JPEG cards"
+
 entry="$prefix/share/applications/velmo.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 grep -qx 'Exec=velmo-launch' "$entry" || fail "the desktop entry does not start the launcher"
 grep -qx 'Icon=velmo' "$entry" || fail "the desktop entry names no icon 'velmo'"
-grep -q '^Categories=Game;' "$entry" || fail "the desktop entry is not in the Game category"
+grep -qx 'Categories=Game;CardGame;' "$entry" || fail "the desktop entry's categories are not those of a card game"
+metainfo="$prefix/share/metainfo/org.example.velmo.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metainfo at $metainfo"
+# Software centres list what validates without an error or a warning; infos are advice.
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "the metainfo does not validate: $validation"
+if grep -q '^[EW]:' <<<"$validation"; then fail "the metainfo validates only with errors or warnings: $validation"; fi
+grep -q '<launchable type="desktop-id">velmo.desktop</launchable>' "$metainfo" \
+    || fail "the metainfo does not name the desktop entry as its launchable"
 
 for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/velmo.png"

@@ -25,5 +25,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # platform plugins, the SQLite driver of the training history, and the fonts every window is designed for (without them the Japanese
 # text falls back to whatever font is there and no longer fits its labels).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6sql6-sqlite, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic")
 include(CPack)

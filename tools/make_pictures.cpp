@@ -2,7 +2,12 @@
 // reading card with the whole poem for every poem (U<n>.JPG) and a card with a seated figure
 // and the name for every poet (A<n>.JPG).
 //
-//   QT_QPA_PLATFORM=offscreen velmo_pictures <folder>
+//   velmo_pictures <folder>
+//   velmo_pictures --from <shipped folder> <folder>
+//
+// The build paints the set once and the package ships it; the launcher gives a player's data
+// folder copies of the shipped pictures (--from), which needs no GUI and is quick, and only a
+// number the shipped folder lacks (a broken install) is painted there.
 //
 // A picture the folder already has for a number, under any of the names the game looks
 // for (U7.BMP, u7.jpg, ...), is left alone, so a player's own pictures are never covered.
@@ -11,7 +16,10 @@
 #include "poems/versetable.h"
 #include "viewers/pictureviewers.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -19,11 +27,18 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -526,57 +541,223 @@ QImage poetCard(const VerseTable &verses, int index)
     return image;
 }
 
-bool save(const QImage &image, const QString &fileName)
+// Painting needs a GUI application for the fonts and the JPEG writer; copying needs none, so
+// the launcher's copy of a complete shipped set never starts one.
+class CardPainter
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG", JpegQuality) || !file.commit()) {
-        std::fprintf(stderr, "velmo_pictures: cannot write %s: %s\n", qPrintable(fileName), qPrintable(file.errorString()));
-        return false;
+public:
+    CardPainter(int &argc, char **argv)
+        : m_argc(argc)
+        , m_argv(argv)
+    {
+    }
+
+    void start()
+    {
+        if (m_app)
+            return;
+        // The cards are painted into images: no display is needed, and there may be none.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        installFontSubstitutions();
+        const QString face = QFontInfo(minchoOfSize(20)).family();
+        if (!face.contains(QStringLiteral("IPA"), Qt::CaseInsensitive))
+            std::fprintf(stderr, "velmo_pictures: drawing with %s; install fonts-ipafont-mincho for the intended look\n",
+                         qPrintable(face));
+        m_verses.fill();
+    }
+
+    // The JPEG file's bytes.
+    QByteArray paint(QChar prefix, int poem)
+    {
+        start();
+        const QImage image = prefix == u'U' ? poemCard(m_verses, poem - 1) : poetCard(m_verses, poem - 1);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", JpegQuality);
+        return bytes;
+    }
+
+private:
+    int &m_argc;
+    char **m_argv;
+    std::unique_ptr<QGuiApplication> m_app;
+    VerseTable m_verses;
+};
+
+// A picture is written under a hidden name of its own and then given its name, which fails
+// rather than replace a file: a picture the player put there meanwhile stays theirs, and one
+// cut short never passes for a picture. It is not forced to disk as QFile::copy and QSaveFile
+// would: that waits for the disk once a picture, most of a second for the set.
+enum class Placed { Yes, AlreadyThere, Failed };
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
     return true;
+}
+
+// 0, or -1 with errno set; file systems that cannot refuse to replace in a rename refuse in a
+// hard link.
+int giveNameOnce(const char *partial, const char *name)
+{
+    if (renameat2(AT_FDCWD, partial, AT_FDCWD, name, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return -1;
+    if (link(partial, name) != 0)
+        return -1;
+    unlink(partial);
+    return 0;
+}
+
+Placed placePicture(const QByteArray &bytes, const QString &fileName, mode_t mode)
+{
+    const QFileInfo target(fileName);
+    const QString hidden = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX");
+    QByteArray partial = QFile::encodeName(hidden);
+    const QByteArray name = QFile::encodeName(fileName);
+
+    const int fd = mkstemp(partial.data());
+    bool written = fd >= 0 && writeAll(fd, bytes) && fchmod(fd, mode) == 0;
+    if (fd >= 0)
+        written = close(fd) == 0 && written;
+    const int named = written ? giveNameOnce(partial.constData(), name.constData()) : -1;
+    const int error = errno;
+    if (named != 0 && fd >= 0)
+        unlink(partial.constData());
+    if (named == 0)
+        return Placed::Yes;
+    if (error == EEXIST)
+        return Placed::AlreadyThere;
+    std::fprintf(stderr, "velmo_pictures: cannot write %s: %s\n", qPrintable(fileName), std::strerror(error));
+    return Placed::Failed;
+}
+
+// What a file created by the player's programs gets: read and write for all, less the umask.
+mode_t creationMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The stems (the names up to the first dot, case-folded) the folder held when the run began.
+// Every name findPictureFile can answer for a number has the stem "u7" or "a7", so a number
+// whose stem is not among them has no picture; only the others are asked about, because the
+// rule lists the whole folder on every miss, which for a new folder is most of the run.
+class FolderStems
+{
+public:
+    explicit FolderStems(const QString &folder)
+    {
+        const QDir::Filters everything = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+        const QStringList names = QDir(folder).entryList(everything, QDir::NoSort);
+        for (const QString &name : names)
+            m_stems.insert(name.left(name.indexOf(u'.')).toCaseFolded());
+    }
+
+    bool mayHavePicture(QChar prefix, int poem) const
+    {
+        return m_stems.contains((prefix + QString::number(poem)).toCaseFolded());
+    }
+
+private:
+    QSet<QString> m_stems;
+};
+
+// The shipped picture's bytes; empty when the shipped folder has none.
+QByteArray readShipped(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString folderPath(const char *name)
+{
+    return QDir(QString::fromLocal8Bit(name)).absolutePath() + u'/';
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: velmo_pictures <folder>\n"
+                 "       velmo_pictures --from <shipped folder> <folder>\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: QT_QPA_PLATFORM=offscreen velmo_pictures <folder>\n");
+    CardPainter painter(argc, argv);
+    const bool copying = argc >= 2 && std::strcmp(argv[1], "--from") == 0;
+    if (!copying)
+        painter.start(); // takes Qt's own options (-platform ...) out of argv
+    if (argc != (copying ? 4 : 2)) {
+        usage();
         return 2;
     }
-    installFontSubstitutions();
-    const QString face = QFontInfo(minchoOfSize(20)).family();
-    if (!face.contains(QStringLiteral("IPA"), Qt::CaseInsensitive))
-        std::fprintf(stderr, "velmo_pictures: drawing with %s; install fonts-ipafont-mincho for the intended look\n",
-                     qPrintable(face));
+    const char *target = argv[argc - 1];
+    const QString shipped = copying ? folderPath(argv[2]) : QString();
 
-    const QString folderName = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folderName)) {
-        std::fprintf(stderr, "velmo_pictures: cannot make the folder %s\n", argv[1]);
+    if (!QDir().mkpath(QString::fromLocal8Bit(target))) {
+        std::fprintf(stderr, "velmo_pictures: cannot make the folder %s\n", target);
         return 1;
     }
-    const QString folder = QDir(folderName).absolutePath() + u'/';
+    const QString folder = folderPath(target);
+    const mode_t mode = creationMode();
+    const FolderStems before(folder);
 
-    VerseTable verses;
-    verses.fill();
-    // U1.JPG last: scripts/run paints the set when U1.JPG is missing, so a run cut short
+    // U1.JPG last: the launcher fills the folder when U1.JPG is missing, so a run cut short
     // is finished by the next one.
-    int written = 0;
+    int copied = 0;
+    int painted = 0;
     int kept = 0;
+    bool warned = false;
     for (const QChar prefix : {QLatin1Char('A'), QLatin1Char('U')}) {
         for (int number = (prefix == u'U' ? 2 : 1); number <= VerseTable::PoemCount + (prefix == u'U'); ++number) {
             const int poem = number > VerseTable::PoemCount ? 1 : number;
-            if (!findPictureFile(folder, prefix, poem).isEmpty()) {
+            const QString name = prefix + QString::number(poem) + QStringLiteral(".JPG");
+            if (before.mayHavePicture(prefix, poem) && !findPictureFile(folder, prefix, poem).isEmpty()) {
                 ++kept;
                 continue;
             }
-            const QImage image = prefix == u'U' ? poemCard(verses, poem - 1) : poetCard(verses, poem - 1);
-            if (!save(image, folder + prefix + QString::number(poem) + QStringLiteral(".JPG")))
+            QByteArray bytes = copying ? readShipped(shipped + name) : QByteArray();
+            const bool fromShipped = !bytes.isEmpty();
+            if (!fromShipped) {
+                if (copying && !warned) {
+                    std::fprintf(stderr, "velmo_pictures: shipped pictures are missing from %s; painting them\n",
+                                 qPrintable(shipped));
+                    warned = true;
+                }
+                bytes = painter.paint(prefix, poem);
+                if (bytes.isEmpty()) {
+                    std::fprintf(stderr, "velmo_pictures: cannot paint %s\n", qPrintable(name));
+                    return 1;
+                }
+            }
+            switch (placePicture(bytes, folder + name, mode)) {
+            case Placed::Yes:
+                ++(fromShipped ? copied : painted);
+                break;
+            case Placed::AlreadyThere:
+                ++kept;
+                break;
+            case Placed::Failed:
                 return 1;
-            ++written;
+            }
         }
     }
-    std::printf("velmo_pictures: %d pictures written, %d already there, in %s\n", written, kept, qPrintable(folder));
+    std::printf("velmo_pictures: %d pictures copied, %d painted, %d already there, in %s\n", copied, painted, kept,
+                qPrintable(folder));
     return 0;
 }

@@ -34,10 +34,19 @@ Program::~Program()
     delete m_splash;
 }
 
+void Program::setApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
+}
+
 void Program::configureApplication()
 {
-    QApplication::setOrganizationName(QStringLiteral("Velmo"));
-    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    setApplicationNames();
+    // The desktop entry the windows belong to, so a Wayland desktop shows the game's icon and
+    // name whatever the binary is called.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
     installFontSubstitutions();
     // Menus, buttons and boxes speak Japanese: draw them in the Japanese interface font
     // rather than whichever font the desktop's fallback happens to pick for kana.

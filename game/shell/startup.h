@@ -32,6 +32,8 @@ public:
     // What the application needs before its first window: its names for the settings
     // store, and the fonts its windows were designed with. Call right after QApplication.
     static void configureApplication();
+    // The names the settings store and the per-user data location go by, and the version.
+    static void setApplicationNames();
 
     // Sets the defaults, fills the poem table, loads the settings files and shows the
     // splash; the splash hands over to the main window when it is done.

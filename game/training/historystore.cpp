@@ -78,6 +78,11 @@ QString HistoryStore::defaultPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/history.db");
 }
 
+QString HistoryStore::pathForReading(const QString &path)
+{
+    return QFileInfo::exists(path) ? path : QStringLiteral(":memory:");
+}
+
 bool HistoryStore::fail(Problem problem, const QString &detail)
 {
     m_problem = problem;
@@ -100,7 +105,8 @@ bool HistoryStore::open()
         return true;
     m_problem = Problem::None;
     const QFileInfo file(m_path);
-    if (!QDir().mkpath(file.absolutePath()))
+    const bool inMemory = m_path == QLatin1String(":memory:");
+    if (!inMemory && !QDir().mkpath(file.absolutePath()))
         return fail(Problem::CannotOpen, QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
     // A folder, a pipe or a device of that name is not a history, and SQLite must not be
     // left waiting on one.

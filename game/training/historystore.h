@@ -52,6 +52,9 @@ public:
 
     // The file of the per-user data location the game keeps its history in.
     static QString defaultPath();
+    // What to open to read the history at `path`: the file, or while there is none yet an
+    // empty history in memory, so that reading never leaves a file behind.
+    static QString pathForReading(const QString &path);
 
     const QString &path() const { return m_path; }
     // Opens the file, creating it and its folder if missing and bringing an older schema up

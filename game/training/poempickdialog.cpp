@@ -2,11 +2,11 @@
 
 #include "kimariji.h"
 #include "platform/fonts.h"
+#include "poemcell.h"
 #include "poems/versetable.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -26,10 +25,6 @@ const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 constexpr int Columns = 10;
 constexpr int CellGap = 3;
-constexpr int CellPadding = 5;
-// As in the 成績 grid: the 決まり字 this large where it fits, never below the smallest size.
-constexpr int KimarijiPixels = 18;
-constexpr int SmallestKimarijiPixels = 12;
 constexpr int TickSize = 9;
 
 const QColor ChosenFill(0xa9, 0xd3, 0xec);
@@ -39,72 +34,20 @@ const QColor OpenOutline(0x9a, 0x9a, 0x9a);
 const QColor TextColour(0x1a, 0x1a, 0x1a);
 const QColor FadedText(0x80, 0x80, 0x80);
 
-QFont kimarijiFont(int pixels)
-{
-    return designFont(Gothic, pixels * 72.0 / 96.0);
-}
-
-struct CellLayout
-{
-    QFont numberFont;
-    qreal numberBaseline = 0;
-    qreal kimarijiTop = 0;
-    qreal kimarijiHeight = 0;
-    qreal contentWidth = 0;
-    QSize size;
-};
-
-CellLayout cellLayout(const KimarijiTable &kimariji)
-{
-    CellLayout layout;
-    layout.numberFont = designFont(Gothic, 9);
-    const QFontMetricsF numberMetrics(layout.numberFont);
-    const QFontMetricsF largeMetrics(kimarijiFont(KimarijiPixels));
-    const QFontMetricsF smallestMetrics(kimarijiFont(SmallestKimarijiPixels));
-    // The number and the tick share the top line.
-    qreal width = numberMetrics.horizontalAdvance(QStringLiteral("100")) + TickSize + 6;
-    for (int p = 0; p < VerseTable::PoemCount; ++p) {
-        const QFontMetricsF &metrics = kimariji.length(p) <= 4 ? largeMetrics : smallestMetrics;
-        width = std::max(width, metrics.horizontalAdvance(kimariji.kimariji(p)));
-    }
-    layout.contentWidth = std::ceil(width);
-    layout.numberBaseline = CellPadding + numberMetrics.ascent();
-    layout.kimarijiTop = CellPadding + numberMetrics.ascent() + numberMetrics.descent();
-    layout.kimarijiHeight = largeMetrics.ascent() + largeMetrics.descent() + 2;
-    layout.size = QSize(int(layout.contentWidth) + 2 * CellPadding,
-                        int(std::ceil(layout.kimarijiTop + layout.kimarijiHeight)) + CellPadding);
-    return layout;
-}
-
 // A poem of the grid that the player turns on and off. A chosen one is filled, outlined in
 // full and ticked; one left out is pale with a dashed outline, so the two differ in more
 // than their colour.
-class PoemToggle : public QAbstractButton
+class PoemToggle : public PoemCell
 {
 public:
-    PoemToggle(int poemIndex, const QString &kimariji, const CellLayout &layout, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_number(QString::number(poemIndex + 1))
-        , m_kimariji(kimariji)
-        , m_layout(layout)
+    PoemToggle(int poemIndex, const QString &kimariji, const PoemCellLayout &layout, QWidget *parent)
+        : PoemCell(poemIndex, kimariji, layout, parent)
     {
-        setObjectName(QStringLiteral("poemCell%1").arg(poemIndex + 1));
-        setText(m_number + u' ' + m_kimariji);
-        setToolTip(QStringLiteral("%1番 %2").arg(m_number, m_kimariji));
+        setToolTip(QStringLiteral("%1番 %2").arg(number(), this->kimariji()));
         setCheckable(true);
-        setFocusPolicy(Qt::ClickFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(layout.size);
-        int pixels = KimarijiPixels;
-        while (pixels > SmallestKimarijiPixels
-               && QFontMetricsF(kimarijiFont(pixels)).horizontalAdvance(m_kimariji) > layout.contentWidth)
-            --pixels;
-        m_font = kimarijiFont(pixels);
         connect(this, &QAbstractButton::toggled, this, &PoemToggle::describe);
         describe();
     }
-
-    QSize sizeHint() const override { return m_layout.size; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -119,18 +62,10 @@ protected:
         painter.setPen(outline);
         painter.drawRect(inner);
 
-        painter.setPen(chosen ? TextColour : FadedText);
-        painter.setFont(m_layout.numberFont);
-        painter.drawText(QPointF(CellPadding, m_layout.numberBaseline), m_number);
-        painter.setFont(m_font);
-        const QFontMetricsF metrics(m_font);
-        const qreal x = (width() - metrics.horizontalAdvance(m_kimariji)) / 2;
-        const qreal baseline = m_layout.kimarijiTop
-                               + (m_layout.kimarijiHeight - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), m_kimariji);
+        paintLabel(painter, chosen ? TextColour : FadedText);
 
         if (chosen) {
-            const QRectF box(width() - CellPadding - TickSize, CellPadding, TickSize, TickSize);
+            const QRectF box(width() - PoemCellLayout::Padding - TickSize, PoemCellLayout::Padding, TickSize, TickSize);
             QPainterPath tick;
             tick.moveTo(box.left(), box.top() + box.height() * 0.55);
             tick.lineTo(box.left() + box.width() * 0.38, box.bottom());
@@ -149,15 +84,10 @@ protected:
 private:
     void describe()
     {
-        setAccessibleName(QStringLiteral("%1番 %2 %3").arg(m_number, m_kimariji,
+        setAccessibleName(QStringLiteral("%1番 %2 %3").arg(number(), kimariji(),
                                                           isChecked() ? QStringLiteral("出題する")
                                                                       : QStringLiteral("出題しない")));
     }
-
-    QString m_number;
-    QString m_kimariji;
-    CellLayout m_layout;
-    QFont m_font;
 };
 
 QSpinBox *numberBox(const char *name, int value, QWidget *parent)
@@ -270,7 +200,8 @@ PoemPickDialog::PoemPickDialog(const KimarijiTable &kimariji, const QList<int> &
 
 QWidget *PoemPickDialog::createGrid(const KimarijiTable &kimariji)
 {
-    const CellLayout layout = cellLayout(kimariji);
+    // The tick shares the top line with the number.
+    const PoemCellLayout layout = PoemCellLayout::measure(kimariji, TickSize + 6);
     auto *grid = new QWidget(this);
     grid->setObjectName(QStringLiteral("poemGrid"));
     auto *cells = new QGridLayout(grid);

@@ -2,6 +2,7 @@
 
 #include "kimariji.h"
 #include "platform/fonts.h"
+#include "poemcell.h"
 #include "poems/versetable.h"
 
 #include <QAbstractButton>
@@ -35,12 +36,7 @@ const QString Mincho = QStringLiteral("ＭＳ 明朝");
 
 constexpr int Columns = 10;
 constexpr int CellGap = 3;
-constexpr int CellPadding = 5;
 constexpr int SelectedBorder = 3;
-// The 決まり字 is drawn this large when it fits; the six-sound ones are drawn smaller, but
-// never below the smallest size, and the cells are made wide enough for that.
-constexpr int KimarijiPixels = 18;
-constexpr int SmallestKimarijiPixels = 12;
 
 const QColor TextColour(0x1a, 0x1a, 0x1a);
 const QColor FadedText(0x5a, 0x5a, 0x5a);
@@ -93,19 +89,6 @@ void paintBandBox(QPainter &painter, const QRectF &box, ProgressWindow::Band ban
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(inner);
     painter.restore();
-}
-
-// Kana and digits keep their ink inside their advance, and a cell's padding leaves room for
-// a fallback font whose glyphs reach a little past it. Measuring the ink of a hundred texts
-// would load every glyph's outline and make the window slow to open.
-qreal advance(const QFont &font, const QString &text)
-{
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
-
-QFont kimarijiFont(int pixels)
-{
-    return designFont(Gothic, pixels * 72.0 / 96.0);
 }
 
 // A time as it is shown, in hundredths; one that rounds to nothing has no sign.
@@ -196,67 +179,17 @@ HistorySummary cleaned(const HistorySummary &summary)
     return clean;
 }
 
-// Where a cell draws its two lines, shared by all cells so that the grid stays even.
-struct CellLayout
-{
-    QFont numberFont;
-    qreal numberBaseline = 0;
-    qreal kimarijiTop = 0;
-    qreal kimarijiHeight = 0;
-    qreal contentWidth = 0;
-    QSize size;
-};
-
-CellLayout cellLayout(const KimarijiTable &kimariji)
-{
-    CellLayout layout;
-    layout.numberFont = designFont(Gothic, 9);
-    const QFontMetricsF numberMetrics(layout.numberFont);
-    const QFont large = kimarijiFont(KimarijiPixels);
-    const QFont smallest = kimarijiFont(SmallestKimarijiPixels);
-    const QFontMetricsF largeMetrics(large);
-    const QFontMetricsF smallestMetrics(smallest);
-    qreal width = advance(layout.numberFont, QStringLiteral("100"));
-    for (int p = 0; p < VerseTable::PoemCount; ++p) {
-        const QString &k = kimariji.kimariji(p);
-        width = std::max(width, (kimariji.length(p) <= 4 ? largeMetrics : smallestMetrics).horizontalAdvance(k));
-    }
-    layout.contentWidth = std::ceil(width);
-    layout.numberBaseline = CellPadding + numberMetrics.ascent();
-    layout.kimarijiTop = CellPadding + numberMetrics.ascent() + numberMetrics.descent();
-    layout.kimarijiHeight = largeMetrics.ascent() + largeMetrics.descent() + 2;
-    layout.size = QSize(int(layout.contentWidth) + 2 * CellPadding,
-                        int(std::ceil(layout.kimarijiTop + layout.kimarijiHeight)) + CellPadding);
-    return layout;
-}
-
-class PoemCell : public QAbstractButton
+// A poem of the grid in the colour of its band; the chosen one is framed.
+class BandCell : public PoemCell
 {
 public:
-    PoemCell(int poemIndex, const QString &kimariji, const CellLayout &layout, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_number(QString::number(poemIndex + 1))
-        , m_kimariji(kimariji)
-        , m_layout(layout)
-    {
-        setObjectName(QStringLiteral("poemCell%1").arg(poemIndex + 1));
-        setText(m_number + u' ' + m_kimariji);
-        setFocusPolicy(Qt::ClickFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(layout.size);
-        // The largest size up to the design's at which the whole 決まり字 fits the cell.
-        int pixels = KimarijiPixels;
-        while (pixels > SmallestKimarijiPixels && advance(kimarijiFont(pixels), m_kimariji) > layout.contentWidth)
-            --pixels;
-        m_font = kimarijiFont(pixels);
-        m_kimarijiWidth = advance(m_font, m_kimariji);
-    }
+    using PoemCell::PoemCell;
 
     void setBand(ProgressWindow::Band band, const QString &detail)
     {
         m_band = band;
-        setToolTip(QStringLiteral("%1番 %2\n%3").arg(m_number, m_kimariji, detail));
-        setAccessibleName(QStringLiteral("%1番 %2 %3").arg(m_number, m_kimariji, detail));
+        setToolTip(QStringLiteral("%1番 %2\n%3").arg(number(), kimariji(), detail));
+        setAccessibleName(QStringLiteral("%1番 %2 %3").arg(number(), kimariji(), detail));
         update();
     }
 
@@ -267,24 +200,12 @@ public:
         update();
     }
 
-    QSize sizeHint() const override { return m_layout.size; }
-
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         paintBandBox(painter, rect(), m_band);
-        const QColor ink = m_band == ProgressWindow::NotAsked ? FadedText : TextColour;
-        painter.setPen(ink);
-        painter.setFont(m_layout.numberFont);
-        painter.drawText(QPointF(CellPadding, m_layout.numberBaseline), m_number);
-
-        painter.setFont(m_font);
-        const QFontMetricsF metrics(m_font);
-        const qreal x = (width() - m_kimarijiWidth) / 2;
-        const qreal baseline = m_layout.kimarijiTop + (m_layout.kimarijiHeight - metrics.ascent() - metrics.descent()) / 2
-                               + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), m_kimariji);
+        paintLabel(painter, m_band == ProgressWindow::NotAsked ? FadedText : TextColour);
 
         if (m_selected) {
             const qreal half = SelectedBorder / 2.0;
@@ -299,11 +220,6 @@ protected:
     }
 
 private:
-    QString m_number;
-    QString m_kimariji;
-    CellLayout m_layout;
-    QFont m_font;
-    qreal m_kimarijiWidth = 0;
     ProgressWindow::Band m_band = ProgressWindow::NotAsked;
     bool m_selected = false;
 };
@@ -463,13 +379,13 @@ QWidget *ProgressWindow::createGridTab()
     connect(m_learningOrder, &QRadioButton::toggled, this, &ProgressWindow::setLearningOrderShown);
     left->addLayout(orderRow);
 
-    const CellLayout layout = cellLayout(m_kimariji);
+    const PoemCellLayout layout = PoemCellLayout::measure(m_kimariji);
     m_grid = new QWidget(page);
     m_grid->setObjectName(QStringLiteral("poemGrid"));
     m_grid->setFixedSize(Columns * layout.size.width() + (Columns - 1) * CellGap,
                          Columns * layout.size.height() + (Columns - 1) * CellGap);
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
-        auto *cell = new PoemCell(p, m_kimariji.kimariji(p), layout, m_grid);
+        auto *cell = new BandCell(p, m_kimariji.kimariji(p), layout, m_grid);
         cell->installEventFilter(this);
         connect(cell, &QAbstractButton::clicked, this, [this, p] { selectPoem(p); });
         m_cells[p] = cell;
@@ -640,7 +556,7 @@ void ProgressWindow::setSummary(const HistorySummary &summary)
         const Band band = bandOf(record);
         QString detail = band == NotAsked ? bandLabel(NotAsked) : band == NoRightAnswer ? bandLabel(NoRightAnswer)
                                                                                          : typicalText(record);
-        static_cast<PoemCell *>(m_cells.at(p))->setBand(band, detail);
+        static_cast<BandCell *>(m_cells.at(p))->setBand(band, detail);
     }
     showDetail();
     if (m_daysChart)
@@ -685,9 +601,9 @@ void ProgressWindow::selectPoem(int poemIndex)
 
 void ProgressWindow::setSelectedCell(int poemIndex)
 {
-    static_cast<PoemCell *>(m_cells.at(m_selected))->setSelected(false);
+    static_cast<BandCell *>(m_cells.at(m_selected))->setSelected(false);
     m_selected = poemIndex;
-    static_cast<PoemCell *>(m_cells.at(m_selected))->setSelected(true);
+    static_cast<BandCell *>(m_cells.at(m_selected))->setSelected(true);
 }
 
 void ProgressWindow::moveSelection(int dx, int dy)

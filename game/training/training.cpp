@@ -135,7 +135,7 @@ void Training::exportAnswers(QWidget *parent, const SaveChooser &chooser)
 {
     const QString suggested = QStringLiteral("成績-全記録-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
     exportWith(parent, chooser, QStringLiteral("全記録の書き出し"), suggested, [this](const QString &path, QString *error) {
-        HistoryStore store(m_historyPath, 250);
+        HistoryStore store(HistoryStore::pathForReading(m_historyPath), 250);
         return HistoryExport::writeAnswers(store, m_kimariji, path, error);
     });
 }

@@ -53,8 +53,9 @@ card_colour() { card_colours "$1" | awk -v n="$2" '{print $n}'; }
 # --- Start: the launcher furnishes the data folder, then the splash and the main window.
 "$launch" &
 pid=$!
-# The first start paints the pictures before the game runs, so the splash may take long.
-catch_splash "$shots/e2e-01-splash.png" 90
+# The first start copies the shipped pictures beside the game as it starts; a loaded machine
+# still gets a generous wait.
+catch_splash "$shots/e2e-01-splash.png" 30
 
 main=$(wait_for_window 635 '*' "the main window")
 [ "$(xdotool getwindowname "$main")" = "百人一首" ] || fail "the main window's title is '$(xdotool getwindowname "$main")'"
