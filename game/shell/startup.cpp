@@ -162,8 +162,8 @@ void Program::connectTraining()
         connect(main->action(QLatin1String(itemName)), &QAction::triggered, this, command);
     };
     Practice &practice = m_training->practice();
-    const auto choose = [this](const char *itemName, auto change) {
-        connect(m_mainWindow->action(QLatin1String(itemName)), &QAction::triggered, this, [this, change] {
+    const auto choose = [this](const QString &itemName, auto change) {
+        connect(m_mainWindow->action(itemName), &QAction::triggered, this, [this, change] {
             PracticeChoice choice = m_training->practice().choice();
             if (change(choice))
                 choosePractice(choice);
@@ -171,20 +171,18 @@ void Program::connectTraining()
                 showPracticeChoice(); // cancelled: the menu shows the choice in force again
         });
     };
-    choose("setAll", [](PracticeChoice &choice) {
+    choose(QStringLiteral("setAll"), [](PracticeChoice &choice) {
         choice.kind = PracticeChoice::Kind::All;
         return true;
     });
     for (int length = 1; length <= 6; ++length) {
-        const QByteArray name = "setLength" + QByteArray::number(length);
-        connect(main->action(QString::fromLatin1(name)), &QAction::triggered, this, [this, length] {
-            PracticeChoice choice = m_training->practice().choice();
+        choose(QStringLiteral("setLength%1").arg(length), [length](PracticeChoice &choice) {
             choice.kind = PracticeChoice::Kind::Lengths;
             choice.lengths = {length};
-            choosePractice(choice);
+            return true;
         });
     }
-    choose("setLengths", [this, main](PracticeChoice &choice) {
+    choose(QStringLiteral("setLengths"), [this, main](PracticeChoice &choice) {
         LengthPickDialog dialog(m_training->kimariji(), choice.lengths, main);
         if (dialog.exec() != QDialog::Accepted || dialog.chosenLengths().isEmpty())
             return false;
@@ -192,7 +190,7 @@ void Program::connectTraining()
         choice.lengths = dialog.chosenLengths();
         return true;
     });
-    choose("setNumbers", [this, main](PracticeChoice &choice) {
+    choose(QStringLiteral("setNumbers"), [this, main](PracticeChoice &choice) {
         PoemPickDialog dialog(m_training->kimariji(), choice.poems, main);
         if (dialog.exec() != QDialog::Accepted || dialog.chosenPoems().isEmpty())
             return false;
@@ -201,12 +199,10 @@ void Program::connectTraining()
         return true;
     });
     for (int count : {10, 20, 30}) {
-        const QByteArray name = "setWeakest" + QByteArray::number(count);
-        connect(main->action(QString::fromLatin1(name)), &QAction::triggered, this, [this, count] {
-            PracticeChoice choice = m_training->practice().choice();
+        choose(QStringLiteral("setWeakest%1").arg(count), [count](PracticeChoice &choice) {
             choice.kind = PracticeChoice::Kind::Weakest;
             choice.weakestCount = count;
-            choosePractice(choice);
+            return true;
         });
     }
     connect(main->action(QStringLiteral("tomofuda")), &QAction::triggered, this, [this](bool on) {

@@ -32,6 +32,7 @@ Training::Training(const VerseTable &verses, const QString &historyPath, QObject
     , m_historyPath(historyPath)
     , m_recorder(verses, m_kimariji, historyPath)
     , m_practice(verses, m_kimariji, [this] { return readHistory(); })
+    , m_showsKimariji(QSettings().value(ShowKimarijiKey, false).toBool())
 {
 }
 
@@ -55,13 +56,9 @@ Training::~Training()
     delete m_progress;
 }
 
-bool Training::showsKimariji() const
-{
-    return QSettings().value(ShowKimarijiKey, false).toBool();
-}
-
 void Training::setShowsKimariji(bool on)
 {
+    m_showsKimariji = on;
     QSettings().setValue(ShowKimarijiKey, on);
 }
 

@@ -36,7 +36,7 @@ public:
     const QString &historyPath() const { return m_historyPath; }
 
     // 決まり字を表示: off until the player turns it on; remembered in the settings store.
-    bool showsKimariji() const;
+    bool showsKimariji() const { return m_showsKimariji; }
     void setShowsKimariji(bool on);
 
     // 成績: reads the history and shows the window, or brings the open one forward with
@@ -65,4 +65,5 @@ private:
     HistoryRecorder m_recorder;
     Practice m_practice;
     QPointer<ProgressWindow> m_progress;
+    bool m_showsKimariji = false; // read once: every right pick asks
 };
