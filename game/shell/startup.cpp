@@ -29,7 +29,9 @@ Program::Program(QObject *parent)
 
 Program::~Program()
 {
+    // The training layer goes before the game that points to it.
     m_game.setQuestionListener(nullptr);
+    m_game.setDealPolicy(nullptr);
     delete m_mainWindow;
     delete m_splash;
 }
