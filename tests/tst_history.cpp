@@ -363,6 +363,20 @@ void TestHistory::commandsConfirmTheClearAndSayWhatTheyWrote()
     clearAnswer = QMessageBox::Yes;
     training.clearHistory(nullptr);
     QCOMPARE(answersIn(path).size(), 0);
+
+    // A history that cannot be read gives no summary of nothing, but says why.
+    QTemporaryDir damaged;
+    const QString garbage = damaged.filePath(QStringLiteral("history.db"));
+    QFile file(garbage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("not a history\n").repeated(400));
+    file.close();
+    Training unreadable(filledVerses(), garbage);
+    const QString poemsFile = damaged.filePath(QStringLiteral("札ごと.csv"));
+    unreadable.exportPoems(nullptr, saveTo(poemsFile));
+    QCOMPARE(told.last().icon, QMessageBox::Warning);
+    QCOMPARE(told.last().text, HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotOpen), garbage));
+    QVERIFY(!QFile::exists(poemsFile));
     MessageBox::setResponder({});
 }
 

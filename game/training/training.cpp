@@ -42,13 +42,15 @@ void Training::questionSettled(const QuestionReport &report)
     m_practice.questionSettled(report);
 }
 
-HistorySummary Training::readHistory()
+HistorySummary Training::readHistory(QString *problem)
 {
+    // The last answers may still be on their way to the file.
     m_recorder.waitUntilWritten();
-    if (!QFileInfo::exists(m_historyPath))
-        return {};
-    HistoryStore store(m_historyPath, 250);
-    return store.summary();
+    HistoryStore store(HistoryStore::pathForReading(m_historyPath), 250);
+    HistorySummary summary = store.summary();
+    if (!store.isOpen() && problem)
+        *problem = HistoryRecorder::problemMessage(int(store.problem()), m_historyPath);
+    return summary;
 }
 
 Training::~Training()
@@ -64,15 +66,10 @@ void Training::setShowsKimariji(bool on)
 
 ProgressWindow *Training::showProgress(QWidget *parent)
 {
-    // The last answers may still be on their way to the file.
-    m_recorder.waitUntilWritten();
-    HistorySummary summary;
-    if (QFileInfo::exists(m_historyPath)) {
-        HistoryStore store(m_historyPath, 250);
-        summary = store.summary();
-        if (!store.isOpen())
-            tell(parent, HistoryRecorder::problemMessage(int(store.problem()), m_historyPath), QMessageBox::Warning);
-    }
+    QString problem;
+    const HistorySummary summary = readHistory(&problem);
+    if (!problem.isEmpty())
+        tell(parent, problem, QMessageBox::Warning);
 
     const bool fresh = !m_progress;
     if (fresh) {
@@ -141,7 +138,13 @@ void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
 {
     const QString suggested = QStringLiteral("成績-札ごと-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
     exportWith(parent, chooser, QStringLiteral("札ごとの成績の書き出し"), suggested, [this](const QString &path, QString *error) {
-        return HistoryExport::writePoems(readHistory(), m_verses, m_kimariji, path, error);
+        QString problem;
+        const HistorySummary summary = readHistory(&problem);
+        if (!problem.isEmpty()) {
+            *error = problem; // a summary of nothing would pass for a player who never played
+            return false;
+        }
+        return HistoryExport::writePoems(summary, m_verses, m_kimariji, path, error);
     });
 }
 

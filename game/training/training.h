@@ -31,8 +31,8 @@ public:
 
     void questionSettled(const QuestionReport &report) override;
     // The history as it stands, with every answer handed over so far; empty while there is
-    // none or it cannot be read.
-    HistorySummary readHistory();
+    // none or it cannot be read, and then `problem` says why in the player's words.
+    HistorySummary readHistory(QString *problem = nullptr);
     const QString &historyPath() const { return m_historyPath; }
 
     // 決まり字を表示: off until the player turns it on; remembered in the settings store.
