@@ -17,6 +17,7 @@
 // window is then closed and the next run waits until it is gone. Median of 15 runs, the
 // first of them (which meets the charts and fonts for the first time) included.
 
+#include "benchsupport.h"
 #include "historyfill.h"
 #include "poems/versetable.h"
 #include "shell/startup.h"
@@ -46,56 +47,6 @@ namespace {
 
 constexpr int TimedQuestions = 1000;
 constexpr int WindowRuns = 15;
-
-std::int64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-[[noreturn]] void fail(const std::string &message)
-{
-    std::fprintf(stderr, "velmo_history_bench: %s\n", message.c_str());
-    std::fflush(stderr);
-    std::fflush(stdout);
-    // Called from inside the event loop too: skip destructors of a half-run measurement.
-    _exit(1);
-}
-
-// Runs the event loop until finish() is called or the time is up.
-class Wait
-{
-public:
-    void finish()
-    {
-        m_finished = true;
-        m_loop.quit();
-    }
-
-    bool forMs(int timeoutMs)
-    {
-        if (!m_finished) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-            timer.start(timeoutMs);
-            m_loop.exec();
-        }
-        return m_finished;
-    }
-
-private:
-    QEventLoop m_loop;
-    bool m_finished = false;
-};
-
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Stamps the start of the first paint event the watched widget receives.
 class FirstPaint : public QObject
@@ -214,21 +165,7 @@ std::vector<double> measureWriting(const QString &path)
     ms.reserve(TimedQuestions);
     for (int k = 0; k < TimedQuestions; ++k) {
         const QuestionReport report = questions.next();
-        HistoryAnswer answer;
-        answer.at = QDateTime::currentDateTime();
-        answer.beginsGame = report.questionNo == 1;
-        answer.questionNo = report.questionNo;
-        answer.poemIndex = report.poemIndex;
-        answer.kamiColumn = report.kamiColumn;
-        answer.shimoColumn = report.shimoColumn;
-        answer.cardCount = report.cardCount;
-        answer.revealSpeed = report.revealSpeed;
-        answer.falseTouches = report.falseTouches;
-        answer.questionSeconds = double(report.settledMs) / 1000.0;
-        answer.charactersShown = report.charactersShown;
-        answer.decidingCharacter = report.decidingCharacter;
-        answer.fromDecidingSeconds = double(report.settledMs - report.decidingShownMs) / 1000.0;
-        answer.lost = report.lost;
+        const HistoryAnswer answer = HistoryRecorder::answerOf(report, QDateTime::currentDateTime());
         QList<HistoryAnswer> one{answer};
         const std::int64_t start = monotonicNs();
         const bool written = store.record(one);

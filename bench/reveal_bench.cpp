@@ -23,6 +23,7 @@
 // store to the X server. Half the picks are wrong cards and half right ones, so both
 // outcomes are timed.
 
+#include "benchsupport.h"
 #include "historyfill.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -63,64 +64,12 @@ namespace {
 constexpr int RevealSteps = 21;
 constexpr std::size_t RevealCharacters = 1000; // at least, for a 99th percentile worth the name
 
-std::int64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 std::int64_t cpuNs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto ns = [](const timeval &tv) { return std::int64_t(tv.tv_sec) * 1'000'000'000 + std::int64_t(tv.tv_usec) * 1000; };
     return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
-
-[[noreturn]] void fail(const std::string &message)
-{
-    std::fprintf(stderr, "velmo_reveal_bench: %s\n", message.c_str());
-    std::fflush(stderr);
-    std::fflush(stdout);
-    // Called from inside the event loop too: skip destructors of a half-run game.
-    _exit(1);
-}
-
-// Runs the event loop until finish() is called or the time is up.
-class Wait
-{
-public:
-    void finish()
-    {
-        m_finished = true;
-        m_loop.quit();
-    }
-
-    bool forMs(int timeoutMs)
-    {
-        if (!m_finished) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-            timer.start(timeoutMs);
-            m_loop.exec();
-        }
-        return m_finished;
-    }
-
-private:
-    QEventLoop m_loop;
-    bool m_finished = false;
-};
-
-// Lets the event loop run, idle, for a while: between measurements, so one's paints and
-// timers never land in the next.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The real board, with the two writes the benchmark times observed on the way through.

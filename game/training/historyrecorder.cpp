@@ -93,10 +93,10 @@ HistoryRecorder::~HistoryRecorder()
     m_thread->wait();
 }
 
-void HistoryRecorder::questionSettled(const QuestionReport &report)
+HistoryAnswer HistoryRecorder::answerOf(const QuestionReport &report, const QDateTime &at)
 {
     HistoryAnswer answer;
-    answer.at = m_now();
+    answer.at = at;
     answer.beginsGame = report.questionNo == 1;
     answer.questionNo = report.questionNo;
     answer.poemIndex = report.poemIndex;
@@ -110,6 +110,12 @@ void HistoryRecorder::questionSettled(const QuestionReport &report)
     answer.decidingCharacter = report.decidingCharacter;
     answer.fromDecidingSeconds = double(report.settledMs - report.decidingShownMs) / 1000.0;
     answer.lost = report.lost;
+    return answer;
+}
+
+void HistoryRecorder::questionSettled(const QuestionReport &report)
+{
+    const HistoryAnswer answer = answerOf(report, m_now());
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, answer] { writer->append(answer); }, Qt::QueuedConnection);
 
     if (report.lost)

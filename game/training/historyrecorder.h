@@ -9,6 +9,7 @@
 #include <functional>
 
 class HistoryWriter;
+struct HistoryAnswer;
 class KimarijiTable;
 class QThread;
 class VerseTable;
@@ -28,6 +29,8 @@ public:
     ~HistoryRecorder() override;
 
     void questionSettled(const QuestionReport &report) override;
+    // What the history keeps of a report, stamped `at`.
+    static HistoryAnswer answerOf(const QuestionReport &report, const QDateTime &at);
 
     const QString &path() const { return m_path; }
     // Tests set the time an answer is stamped with.
