@@ -33,15 +33,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <random>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -74,68 +68,12 @@ private:
     std::int64_t m_stampNs = 0;
 };
 
-double percentile(std::vector<double> values, double p)
+std::vector<double> measureRecording(const KimarijiTable &kimariji, const QString &path)
 {
-    std::sort(values.begin(), values.end());
-    // Nearest rank: the smallest value with at least p of the values at or below it.
-    const auto rank = std::size_t(std::ceil(p * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-const char *verdict(double value, double target, int decimals)
-{
-    // Judged on the figure as printed, so the verdict never contradicts the printed value.
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) < std::round(target * scale) ? "met" : "MISSED";
-}
-
-// The questions of games of ten as the game reports them, varied from a fixed seed.
-class Questions
-{
-public:
-    QuestionReport next()
-    {
-        QuestionReport report;
-        m_questionNo = m_questionNo >= 10 ? 1 : m_questionNo + 1;
-        report.questionNo = m_questionNo;
-        report.poemIndex = int(m_random() % VerseTable::PoemCount);
-        report.kamiColumn = chance(0.8) ? VerseTable::KamiKanji : VerseTable::KamiKana;
-        report.shimoColumn = chance(0.7) ? VerseTable::ShimoKana : VerseTable::ShimoKanji;
-        report.cardCount = 8;
-        report.revealSpeed = chance(0.7) ? 4 : 2;
-        report.lost = chance(0.02);
-        report.falseTouches = report.lost ? 1 : (chance(0.08) ? 1 : 0);
-        report.decidingCharacter = 1 + int(m_random() % 6);
-        report.decidingShownMs = qint64(report.decidingCharacter) * report.revealSpeed * 100;
-        report.settledMs = std::max<qint64>(200, report.decidingShownMs + qint64(between(-300, 2500)));
-        report.charactersShown =
-            std::min<int>(VerseTable::KamiMaxLength, int(report.settledMs / (report.revealSpeed * 100)) + 1);
-        if (report.lost)
-            m_questionNo = 10;
-        return report;
-    }
-
-private:
-    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
-    double between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_random); }
-
-    std::mt19937 m_random{1217};
-    int m_questionNo = 0;
-};
-
-std::vector<double> measureRecording(const VerseTable &verses, const KimarijiTable &kimariji, const QString &path)
-{
-    HistoryRecorder recorder(verses, kimariji, path);
+    HistoryRecorder recorder(kimariji, path);
     QObject::connect(&recorder, &HistoryRecorder::problem,
                      [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
-    Questions questions;
+    HistoryFill::PlayedQuestions questions(1217);
     // The writer opens its store with the first answer; a game pays that once, at its start.
     for (int k = 0; k < 10; ++k) {
         recorder.questionSettled(questions.next());
@@ -160,7 +98,7 @@ std::vector<double> measureWriting(const QString &path)
     HistoryStore store(path);
     if (!store.open())
         fail("cannot open the history to write: " + store.errorDetail().toStdString());
-    Questions questions;
+    HistoryFill::PlayedQuestions questions(1217);
     std::vector<double> ms;
     ms.reserve(TimedQuestions);
     for (int k = 0; k < TimedQuestions; ++k) {
@@ -213,14 +151,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Program::configureApplication();
-    // Offscreen platforms paint into memory and never meet a display server's latency.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        fail("needs the X platform (xcb), not '" + QGuiApplication::platformName().toStdString() + "'");
-
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { fail("did not finish within 300 s"); });
-    watchdog.start(300'000);
+    requireXPlatform();
+    const Watchdog watchdog(300);
 
     VerseTable verses;
     verses.fill();
@@ -230,13 +162,9 @@ int main(int argc, char **argv)
     if (!dir.isValid())
         fail("no temporary folder for the history");
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    const HistoryFill::Result filled = HistoryFill::fill(path);
-    if (!filled.ok)
-        fail("cannot fill the history: " + filled.error.toStdString());
-    std::fprintf(stderr, "velmo_history_bench: filled %d answers over %d days in %.1f s\n", HistoryFill::Rows,
-                 HistoryFill::Days, filled.seconds);
+    HistoryFill::fillOrFail(path);
 
-    const std::vector<double> record = measureRecording(verses, kimariji, path);
+    const std::vector<double> record = measureRecording(kimariji, path);
     const std::vector<double> write = measureWriting(path);
     const std::vector<double> window = measureWindow(verses, path);
 

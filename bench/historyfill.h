@@ -7,7 +7,10 @@
 // history. Rows go in through HistoryStore::record ten thousand at a time, one transaction
 // each, as the game's own writer would write them had it queued that many.
 
+#include "benchsupport.h"
+#include "play/questionlistener.h"
 #include "poems/versetable.h"
+#include "training/historyrecorder.h"
 #include "training/historystore.h"
 
 #include <QDateTime>
@@ -16,6 +19,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 namespace HistoryFill {
@@ -24,6 +28,49 @@ constexpr int Days = 3650;
 constexpr int Rows = 365'000;
 constexpr int RowsPerCall = 10'000;
 constexpr int QuestionsPerGame = 10;
+
+// Questions of games of ten as the game reports them: poems, scripts, speeds and times vary
+// as a player's do, about one in fifty is lost (which ends its game), all from a fixed seed.
+class PlayedQuestions
+{
+public:
+    explicit PlayedQuestions(unsigned seed)
+        : m_random(seed)
+    {
+    }
+
+    // The next question begins a new game.
+    void endGame() { m_questionNo = QuestionsPerGame; }
+
+    QuestionReport next()
+    {
+        QuestionReport report;
+        m_questionNo = m_questionNo >= QuestionsPerGame ? 1 : m_questionNo + 1;
+        report.questionNo = m_questionNo;
+        report.poemIndex = int(m_random() % VerseTable::PoemCount);
+        report.kamiColumn = chance(0.8) ? VerseTable::KamiKanji : VerseTable::KamiKana;
+        report.shimoColumn = chance(0.7) ? VerseTable::ShimoKana : VerseTable::ShimoKanji;
+        report.cardCount = 8;
+        report.revealSpeed = chance(0.7) ? 4 : 2;
+        report.lost = chance(0.02);
+        report.falseTouches = report.lost ? 1 : (chance(0.08) ? 1 : 0);
+        report.decidingCharacter = 1 + int(m_random() % 6);
+        report.decidingShownMs = qint64(report.decidingCharacter) * report.revealSpeed * 100;
+        report.settledMs = std::max<qint64>(200, report.decidingShownMs + qint64(between(-300, 2500)));
+        report.charactersShown =
+            std::min<int>(VerseTable::KamiMaxLength, int(report.settledMs / (report.revealSpeed * 100)) + 1);
+        if (report.lost)
+            endGame();
+        return report;
+    }
+
+private:
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
+    double between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_random); }
+
+    std::mt19937 m_random;
+    int m_questionNo = 0;
+};
 
 struct Result
 {
@@ -43,44 +90,19 @@ inline Result fill(const QString &path)
         return result;
     }
 
-    std::mt19937 random(20261217);
-    auto chance = [&random](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
-    auto between = [&random](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
+    PlayedQuestions questions(20261217);
     const int perDay = Rows / Days;
     const QDateTime firstEvening(QDate::currentDate().addDays(-Days), QTime(20, 0));
 
     QList<HistoryAnswer> batch;
     batch.reserve(RowsPerCall);
-    int questionNo = 0;
     for (int row = 0; row < Rows; ++row) {
         const int day = row / perDay;
-        // A game ends after ten questions, at a lost one, or with its day.
-        if (row % perDay == 0 || questionNo == QuestionsPerGame)
-            questionNo = 0;
-        ++questionNo;
-
-        HistoryAnswer answer;
-        answer.at = firstEvening.addDays(day).addMSecs(qint64(row % perDay) * 18'000);
-        answer.beginsGame = questionNo == 1;
-        answer.questionNo = questionNo;
-        answer.poemIndex = int(random() % VerseTable::PoemCount);
-        answer.kamiColumn = chance(0.8) ? VerseTable::KamiKanji : VerseTable::KamiKana;
-        answer.shimoColumn = chance(0.7) ? VerseTable::ShimoKana : VerseTable::ShimoKanji;
-        answer.cardCount = 8;
-        answer.revealSpeed = chance(0.7) ? 4 : 2;
-        answer.lost = chance(0.02);
-        answer.falseTouches = answer.lost ? 1 : (chance(0.08) ? 1 : 0);
-        answer.decidingCharacter = 1 + int(random() % 6);
-        answer.fromDecidingSeconds = between(-0.3, 2.5);
-        const double decidingDue = answer.decidingCharacter * answer.revealSpeed / 10.0;
-        answer.questionSeconds = std::max(0.2, decidingDue + answer.fromDecidingSeconds);
-        answer.charactersShown =
-            std::min(VerseTable::KamiMaxLength, int(answer.questionSeconds * 10.0 / answer.revealSpeed) + 1);
-        batch.append(answer);
-        if (answer.lost)
-            questionNo = QuestionsPerGame;
+        // A game ends with its day too.
+        if (row % perDay == 0)
+            questions.endGame();
+        const QDateTime at = firstEvening.addDays(day).addMSecs(qint64(row % perDay) * 18'000);
+        batch.append(HistoryRecorder::answerOf(questions.next(), at));
 
         if (batch.size() == RowsPerCall || row == Rows - 1) {
             if (!store.record(batch)) {
@@ -93,6 +115,16 @@ inline Result fill(const QString &path)
     result.ok = true;
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     return result;
+}
+
+// For a benchmark: fills the history or stops the benchmark, and says how long it took.
+inline void fillOrFail(const QString &path)
+{
+    const Result filled = fill(path);
+    if (!filled.ok)
+        fail("cannot fill the history: " + filled.error.toStdString());
+    std::fprintf(stderr, "%s: filled %d answers over %d days in %.1f s\n", program_invocation_short_name, Rows, Days,
+                 filled.seconds);
 }
 
 } // namespace HistoryFill

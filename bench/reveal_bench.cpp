@@ -162,7 +162,7 @@ struct Rig
     {
         verses.fill();
         kimariji = std::make_unique<KimarijiTable>(verses);
-        recorder = std::make_unique<HistoryRecorder>(verses, *kimariji, historyPath);
+        recorder = std::make_unique<HistoryRecorder>(*kimariji, historyPath);
         QObject::connect(recorder.get(), &HistoryRecorder::problem,
                          [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
         game.setQuestionListener(recorder.get());
@@ -246,21 +246,6 @@ private:
     Wait &m_done;
     std::vector<std::int64_t> m_stamps;
 };
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    // Nearest rank: the smallest value with at least p of the values at or below it.
-    const auto rank = std::size_t(std::ceil(p * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct RevealResult
 {
@@ -377,38 +362,20 @@ void waitForBoard(Rig &rig)
         fail("the board window was not shown and painted within 10 s (no display?)");
 }
 
-const char *verdict(double value, double target, int decimals)
-{
-    // Judged on the figure as printed, so the verdict never contradicts the printed value.
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) < std::round(target * scale) ? "met" : "MISSED";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Program::configureApplication();
-    // Offscreen platforms paint into memory and never meet a display server's latency.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        fail("needs the X platform (xcb), not '" + QGuiApplication::platformName().toStdString() + "'");
-
-    // Every wait has its own limit; this one catches a loop that never returns at all.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { fail("did not finish within 400 s"); });
-    watchdog.start(400'000);
+    requireXPlatform();
+    const Watchdog watchdog(400);
 
     QTemporaryDir historyDir;
     if (!historyDir.isValid())
         fail("no temporary folder for the history");
     const QString historyPath = historyDir.filePath(QStringLiteral("history.db"));
-    const HistoryFill::Result filled = HistoryFill::fill(historyPath);
-    if (!filled.ok)
-        fail("cannot fill the history: " + filled.error.toStdString());
-    std::fprintf(stderr, "velmo_reveal_bench: filled %d answers over %d days in %.1f s\n", HistoryFill::Rows,
-                 HistoryFill::Days, filled.seconds);
+    HistoryFill::fillOrFail(historyPath);
 
     Rig rig(historyPath);
     rig.game.openNewGame();

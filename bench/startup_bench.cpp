@@ -9,6 +9,7 @@
 // the game starts; the driver starts the build tree's launcher with the probe in the game's
 // place, on a new data folder and again on the same one, furnished.
 
+#include "benchsupport.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -38,13 +39,6 @@
 #include <vector>
 
 namespace {
-
-std::int64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 long peakRssKiB()
 {
@@ -127,12 +121,6 @@ struct ProbeResult
     std::optional<double> mainMs;   // velmo: main window; bare: the bare window
     std::optional<long> maxRssKiB;
 };
-
-[[noreturn]] void fail(const std::string &message)
-{
-    std::fprintf(stderr, "velmo_startup_bench: %s\n", message.c_str());
-    std::exit(1);
-}
 
 std::string selfPath()
 {
@@ -301,13 +289,6 @@ std::string probeLauncher(const std::string &exe, const std::string &folder)
     if (chmod(path.c_str(), 0755) != 0)
         fail("chmod " + path + ": " + std::strerror(errno));
     return path;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Series

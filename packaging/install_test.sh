@@ -27,10 +27,13 @@ launch() {
     data="$XDG_DATA_HOME/velmo"
     QT_QPA_PLATFORM=offscreen "$work/prefix/bin/velmo-launch" &
     pid=$!
-    for _ in $(seq 1 1200); do
-        [ -e "$data/VELKI2.DAT" ] && [ -e "$data/U1.JPG" ] && break
+    # Painting all two hundred pictures at the lowest priority, on a machine busy with other
+    # tests, takes a while.
+    local deadline=$((SECONDS + 150))
+    until [ -e "$data/VELKI2.DAT" ] && [ -e "$data/U1.JPG" ]; do
         kill -0 "$pid" 2>/dev/null || fail "the installed game ended at start"
-        sleep 0.025
+        [ "$SECONDS" -lt "$deadline" ] || break
+        sleep 0.05
     done
     [ -e "$data/VELKI2.DAT" ] || fail "the installed game never started in $data"
     [ -e "$data/U1.JPG" ] || fail "the launcher never finished the pictures in $data"
@@ -92,4 +95,13 @@ for picture in U1.JPG U100.JPG A1.JPG A100.JPG; do
     [ "$(head -c 3 "$data/$picture" 2>/dev/null | od -An -tx1 | tr -d ' ')" = ffd8ff ] \
         || fail "without the shipped pictures the launcher did not paint $picture"
 done
-echo "install: the installed launcher furnishes a new data folder from the shipped pictures (painting them when they are gone) and leaves a player's own files alone"
+# The command line's answers are the game's own: a file it names is where the user stands,
+# and no data folder is made for it.
+export HOME="$work/terminal" XDG_DATA_HOME="$work/terminal/share" XDG_CONFIG_HOME="$work/terminal/config"
+mkdir -p "$work/terminal/here"
+(cd "$work/terminal/here" && "$work/prefix/bin/velmo-launch" --export-poems poems.csv >/dev/null) \
+    || fail "velmo-launch --export-poems failed"
+[ "$(wc -l < "$work/terminal/here/poems.csv")" -eq 101 ] || fail "velmo-launch --export-poems did not write where it was asked"
+[ ! -e "$XDG_DATA_HOME/velmo" ] || fail "velmo-launch --export-poems made a data folder"
+
+echo "install: the installed launcher furnishes a new data folder from the shipped pictures (painting them when they are gone), leaves a player's own files alone and passes the command line to the game"

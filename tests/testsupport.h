@@ -3,11 +3,13 @@
 // Small fixtures the test programs share.
 
 #include "poems/versetable.h"
+#include "training/kimariji.h"
 #include "unprivileged.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QApplication>
 #include <QTemporaryDir>
@@ -26,6 +28,28 @@ inline const VerseTable &filledVerses()
         return t;
     }();
     return table;
+}
+
+// Their 決まり字, worked out once per test program.
+inline const KimarijiTable &filledKimariji()
+{
+    static const KimarijiTable table(filledVerses());
+    return table;
+}
+
+// Lets the copies of a program started with --wait-for-go go together. Each has its line
+// before any is waited on: a QProcess sends what is written only while something waits on
+// it, and waiting for one copy to end serves that copy's pipes alone.
+template <typename Copies>
+bool releaseTogether(const Copies &copies)
+{
+    for (const auto &copy : copies)
+        copy->write("go\n");
+    for (const auto &copy : copies) {
+        if (!copy->waitForBytesWritten(20000))
+            return false;
+    }
+    return true;
 }
 
 inline QByteArray contentOf(const QString &name)

@@ -67,6 +67,13 @@ private slots:
                                                   << QStringList{QStringLiteral("知らないオプションです: fast")};
         QTest::newRow("export without a file") << QStringList{QStringLiteral("--export-poems")} << English << 2
                                                << QStringList{QStringLiteral("--export-poems needs")};
+        QTest::newRow("export without a file, after another")
+            << QStringList{QStringLiteral("--export-history"), QStringLiteral("answers.csv"), QStringLiteral("--export-poems")}
+            << English << 2 << QStringList{QStringLiteral("--export-poems needs")};
+        // Never a file called --export-history.
+        QTest::newRow("an option where the file goes")
+            << QStringList{QStringLiteral("--export-poems"), QStringLiteral("--export-history")} << English << 2
+            << QStringList{QStringLiteral("--export-poems needs")};
         QTest::newRow("stray word") << QStringList{QStringLiteral("--version"), QStringLiteral("now")} << English << 2
                                     << QStringList{QStringLiteral("unknown option: now")};
     }

@@ -116,6 +116,7 @@ private slots:
 
     void unusableFileIsLeftUntouched_data();
     void unusableFileIsLeftUntouched();
+    void historyThatCannotBeReadIsNeverTakenForAnEmptyOne();
     void lockedHistoryKeepsAnswersUntilItCanWrite();
     void readOnlyHistoryFailsWithoutChange();
     void fullDiskLosesNothingStored();
@@ -127,8 +128,8 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    const KimarijiTable kimariji(filledVerses());
-    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    const KimarijiTable &kimariji = filledKimariji();
+    HistoryRecorder recorder(kimariji, path);
     recorder.setNow([] { return QDateTime(QDate(2026, 12, 17), QTime(20, 15)); });
     ReportLog log;
     log.next = &recorder;
@@ -237,8 +238,8 @@ void TestHistory::rightPickTellsTheKimarijiAndBothTimes()
     QFETCH(int, stripLength);
     QFETCH(QString, text);
     QTemporaryDir dir;
-    const KimarijiTable kimariji(filledVerses());
-    HistoryRecorder recorder(filledVerses(), kimariji, dir.filePath(QStringLiteral("history.db")));
+    const KimarijiTable &kimariji = filledKimariji();
+    HistoryRecorder recorder(kimariji, dir.filePath(QStringLiteral("history.db")));
     QSignalSpy picks(&recorder, &HistoryRecorder::rightPick);
 
     Rig rig;
@@ -303,8 +304,8 @@ void TestHistory::clearForgetsEveryAnswerAndKeepsRecording()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    const KimarijiTable kimariji(filledVerses());
-    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    const KimarijiTable &kimariji = filledKimariji();
+    HistoryRecorder recorder(kimariji, path);
     QuestionReport report;
     report.questionNo = 1;
     recorder.questionSettled(report);
@@ -414,8 +415,8 @@ void TestHistory::unusableFileIsLeftUntouched()
     }
     const QByteArray before = digestOf(path);
 
-    const KimarijiTable kimariji(filledVerses());
-    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    const KimarijiTable &kimariji = filledKimariji();
+    HistoryRecorder recorder(kimariji, path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
     QuestionReport report;
     report.questionNo = 1;
@@ -433,6 +434,28 @@ void TestHistory::unusableFileIsLeftUntouched()
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
 }
 
+void TestHistory::historyThatCannotBeReadIsNeverTakenForAnEmptyOne()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(0, true)));
+    }
+    {
+        // Opens as a history of this version, but part of it is gone.
+        OtherProgram damage(path);
+        QVERIFY(damage.exec(QStringLiteral("DROP TABLE poems")));
+    }
+    HistoryStore store(path);
+    QCOMPARE(store.summary().answerCount, 0);
+    QCOMPARE(store.problem(), HistoryStore::Problem::CannotOpen);
+
+    QString problem;
+    Training::readSummary(path, &problem);
+    QCOMPARE(problem, HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotOpen), path));
+}
+
 void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
 {
     QTemporaryDir dir;
@@ -441,8 +464,8 @@ void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
         HistoryStore store(path);
         QVERIFY(recordOne(store, answerOn(0, true)));
     }
-    const KimarijiTable kimariji(filledVerses());
-    HistoryRecorder recorder(filledVerses(), kimariji, path);
+    const KimarijiTable &kimariji = filledKimariji();
+    HistoryRecorder recorder(kimariji, path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
     QuestionReport report;
     report.questionNo = 1;
@@ -454,6 +477,8 @@ void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
         QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 20000);
         QCOMPARE(problems.at(0).at(0).toString(),
                  HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotWrite), path));
+        // A clear that cannot happen leaves the history, and so the answers still to write.
+        QVERIFY(!recorder.clear());
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     }
     report.questionNo = 2;
@@ -518,8 +543,8 @@ void TestHistory::fullDiskLosesNothingStored()
     // part way through the answers.
     QProcess writer;
     writer.start(QStringLiteral(HISTORY_WRITER_PATH),
-                 {QStringLiteral("--file-size-limit"), QStringLiteral("40000"), path, QStringLiteral("50"),
-                  QStringLiteral("9")});
+                 {QStringLiteral("--file-size-limit"), QStringLiteral("40000"),
+                  QStringLiteral("--ignore-file-size-signal"), path, QStringLiteral("50"), QStringLiteral("9")});
     QVERIFY(writer.waitForFinished(30000));
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(writer.exitCode(), 1 + int(HistoryStore::Problem::CannotWrite));
@@ -545,8 +570,7 @@ void TestHistory::twoCopiesRecordAtOnce()
         QVERIFY(process->waitForStarted());
         copies << process;
     }
-    for (QProcess *process : copies)
-        process->write("go\n");
+    QVERIFY(releaseTogether(copies));
     for (QProcess *process : copies) {
         QVERIFY(process->waitForFinished(60000));
         QCOMPARE(process->exitCode(), 0);

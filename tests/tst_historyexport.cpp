@@ -168,7 +168,7 @@ private slots:
         HistoryStore store(m_historyPath);
         QList<HistoryAnswer> answers = sampleAnswers();
         QVERIFY(store.record(answers));
-        const KimarijiTable kimariji(filledVerses());
+        const KimarijiTable &kimariji = filledKimariji();
         // An older, longer file of the name is replaced whole.
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         writeFile(path, QByteArray(100000, 'x'));
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(store.record(answers));
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, KimarijiTable(filledVerses()), path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error), qPrintable(error));
         const QList<QStringList> rows = readCsv(path);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).at(0), expected);
@@ -225,7 +225,7 @@ private slots:
         HistoryStore store(m_historyPath);
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, KimarijiTable(filledVerses()), path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error), qPrintable(error));
         QCOMPARE(readCsv(path), QList<QStringList>{AnswersHeader});
     }
 
@@ -239,7 +239,7 @@ private slots:
         const QString path = m_dir->filePath(QStringLiteral("poems.csv"));
 
         QString error;
-        QVERIFY2(HistoryExport::writePoems(store.summary(), verses, kimariji, path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writePoems(store.summary(), m_historyPath, verses, kimariji, path, &error), qPrintable(error));
         const QList<QStringList> rows = readCsv(path);
         QCOMPARE(rows.size(), 1 + VerseTable::PoemCount);
         QCOMPARE(rows.at(0), PoemsHeader);
@@ -321,7 +321,7 @@ private slots:
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         error.clear();
-        QVERIFY(!HistoryExport::writePoems(store.summary(), verses, kimariji, path, &error));
+        QVERIFY(!HistoryExport::writePoems(store.summary(), m_historyPath, verses, kimariji, path, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(reason), qPrintable(error));
 
         QCOMPARE(entries(m_dir->path()), before);
@@ -349,7 +349,7 @@ private slots:
         const auto outcome = Unprivileged::run(m_dir->path(), [&] {
             QString error;
             const QString path = QStringLiteral("locked/poems.csv");
-            const bool written = HistoryExport::writePoems(summary, verses, kimariji, path, &error);
+            const bool written = HistoryExport::writePoems(summary, m_historyPath, verses, kimariji, path, &error);
             return Outcome{written, error.contains(path) && error.contains(QStringLiteral("書き込む許可がありません"))};
         });
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -368,7 +368,7 @@ private slots:
         HistoryStore store(m_historyPath);
 
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, KimarijiTable(filledVerses()), path, &error));
+        QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), path, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("成績の記録ファイルを読み込めませんでした")), qPrintable(error));
         QCOMPARE(contentOf(path), QByteArray("old"));
@@ -382,8 +382,13 @@ private slots:
         QVERIFY(store.record(answers));
 
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, KimarijiTable(filledVerses()), m_historyPath, &error));
+        QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), m_historyPath, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(m_historyPath)), qPrintable(error));
+        // Wherever the history lives, not only in the per-user data location.
+        error.clear();
+        QVERIFY(!HistoryExport::writePoems(store.summary(), m_historyPath, filledVerses(), filledKimariji(),
+                                           m_historyPath + QStringLiteral("-wal"), &error));
+        QVERIFY2(error.contains(QStringLiteral("成績の記録ファイルそのものには書き出せません")), qPrintable(error));
         HistoryStore reopened(m_historyPath);
         QCOMPARE(reopened.summary().answerCount, answers.size());
     }

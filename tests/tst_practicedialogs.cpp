@@ -29,12 +29,6 @@ Q_DECLARE_METATYPE(DialogMaker)
 
 namespace {
 
-const KimarijiTable &kimarijiTable()
-{
-    static const KimarijiTable table(filledVerses());
-    return table;
-}
-
 PracticeRow taken(int question, int poem, double seconds, double fromDeciding, int falseTouches = 0)
 {
     return PracticeRow{question, poem, seconds, fromDeciding, falseTouches, false};
@@ -56,7 +50,7 @@ QList<PracticeRow> playedGame(int count)
         if (q == 4)
             rows << lost(q + 1, poem, 1);
         else
-            rows << taken(q + 1, poem, 1.2 + 0.35 * kimarijiTable().length(poem) + fromDeciding, fromDeciding, q == 7);
+            rows << taken(q + 1, poem, 1.2 + 0.35 * filledKimariji().length(poem) + fromDeciding, fromDeciding, q == 7);
     }
     return rows;
 }
@@ -121,18 +115,18 @@ private slots:
 
     void lengthCountsComeFromTheTable()
     {
-        LengthPickDialog dialog(kimarijiTable(), {});
+        LengthPickDialog dialog(filledKimariji(), {});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("決まり字の字数で選ぶ"));
-        int counts[LengthPickDialog::LongestKimariji] = {};
+        int counts[KimarijiTable::LongestLength] = {};
         for (int p = 0; p < VerseTable::PoemCount; ++p)
-            ++counts[kimarijiTable().length(p) - 1];
+            ++counts[filledKimariji().length(p) - 1];
         // The figures every player learns: 7, 42, 37, 6, 2 and the six 大山札.
         QCOMPARE(QList<int>(std::begin(counts), std::end(counts)), QList<int>({7, 42, 37, 6, 2, 6}));
         const QStringList captions = {
             QStringLiteral("一字決まり（7首）"), QStringLiteral("二字決まり（42首）"), QStringLiteral("三字決まり（37首）"),
             QStringLiteral("四字決まり（6首）"), QStringLiteral("五字決まり（2首）"), QStringLiteral("六字決まり・大山札（6首）"),
         };
-        for (int length = 1; length <= LengthPickDialog::LongestKimariji; ++length)
+        for (int length = 1; length <= KimarijiTable::LongestLength; ++length)
             QCOMPARE(dialog.lengthBox(length)->text(), captions.at(length - 1));
         QVERIFY(!dialog.lengthBox(0) && !dialog.lengthBox(7));
 
@@ -166,7 +160,7 @@ private slots:
         QFETCH(QList<int>, clicks);
         QFETCH(QList<int>, chosen);
         QFETCH(QString, total);
-        LengthPickDialog dialog(kimarijiTable(), initial);
+        LengthPickDialog dialog(filledKimariji(), initial);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         for (int length : clicks)
@@ -191,12 +185,12 @@ private slots:
 
     void poemGridShowsEveryPoem()
     {
-        PoemPickDialog dialog(kimarijiTable(), {});
+        PoemPickDialog dialog(filledKimariji(), {});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("出題する札を選ぶ"));
         const QWidget *grid = dialog.findChild<QWidget *>(QStringLiteral("poemGrid"));
         QCOMPARE(grid->findChildren<QAbstractButton *>().size(), VerseTable::PoemCount);
         for (int p = 0; p < VerseTable::PoemCount; ++p) {
-            QCOMPARE(dialog.cell(p)->text(), QString::number(p + 1) + u' ' + kimarijiTable().kimariji(p));
+            QCOMPARE(dialog.cell(p)->text(), QString::number(p + 1) + u' ' + filledKimariji().kimariji(p));
             QVERIFY(dialog.cell(p)->isChecked());
         }
         QCOMPARE(dialog.cell(86)->text(), QStringLiteral("87 む"));
@@ -240,7 +234,7 @@ private slots:
         QFETCH(QList<int>, chosen);
         QFETCH(int, from);
         QFETCH(int, to);
-        PoemPickDialog dialog(kimarijiTable(), poems);
+        PoemPickDialog dialog(filledKimariji(), poems);
         QCOMPARE(dialog.chosenPoems(), chosen);
         QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("fromBox"))->value(), from);
         QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("toBox"))->value(), to);
@@ -281,7 +275,7 @@ private slots:
         // Typed into the boxes, then taken by the button and, a second time, by Enter in a box;
         // either way the range replaces what was chosen before.
         for (const bool byEnter : {false, true}) {
-            PoemPickDialog dialog(kimarijiTable(), {0, 45, 99});
+            PoemPickDialog dialog(filledKimariji(), {0, 45, 99});
             dialog.show();
             QVERIFY(QTest::qWaitForWindowActive(&dialog));
             auto *fromBox = dialog.findChild<QSpinBox *>(QStringLiteral("fromBox"));
@@ -305,7 +299,7 @@ private slots:
 
     void poemTogglingAndAllOrNone()
     {
-        PoemPickDialog dialog(kimarijiTable(), {3, 10});
+        PoemPickDialog dialog(filledKimariji(), {3, 10});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const auto *count = dialog.findChild<QLabel *>(QStringLiteral("countLabel"));
@@ -337,7 +331,7 @@ private slots:
 
     void poemGridIsReachedAndWorkedByKeyboard()
     {
-        PoemPickDialog dialog(kimarijiTable(), {30, 31});
+        PoemPickDialog dialog(filledKimariji(), {30, 31});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto *rangeButton = dialog.findChild<QPushButton *>(QStringLiteral("rangeButton"));
@@ -385,7 +379,7 @@ private slots:
             taken(4, 21, 3.5, 2.75),     // ふ, the slowest
             taken(5, 69, 1.5, 0.004, 2), // さ, rounds to no time
         };
-        PracticeSummaryDialog dialog(rows, kimarijiTable(), QStringLiteral("一字決まり"), 1.2345f, 3);
+        PracticeSummaryDialog dialog(rows, filledKimariji(), QStringLiteral("一字決まり"), 1.2345f, 3);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("練習の結果"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("setLabel"))->text(), QStringLiteral("出題範囲：一字決まり"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("averageLabel"))->text(), QStringLiteral("平均 1.23秒"));
@@ -454,7 +448,7 @@ private slots:
         QFETCH(QString, heading);
         QFETCH(QString, averageText);
         QFETCH(QString, faultText);
-        PracticeSummaryDialog dialog(playedGame(3), kimarijiTable(), setName, average, faults);
+        PracticeSummaryDialog dialog(playedGame(3), filledKimariji(), setName, average, faults);
         const auto *setLabel = dialog.findChild<QLabel *>(QStringLiteral("setLabel"));
         QCOMPARE(setLabel->text(), heading);
         QCOMPARE(setLabel->textFormat(), Qt::PlainText);
@@ -506,7 +500,7 @@ private slots:
         QCOMPARE(PracticeSummaryDialog::weakPoems(rows), weak);
 
         // The table marks exactly those rows, and 苦手な札だけ is there when there is any.
-        PracticeSummaryDialog dialog(rows, kimarijiTable(), QStringLiteral("練習"), 1.0f, 0);
+        PracticeSummaryDialog dialog(rows, filledKimariji(), QStringLiteral("練習"), 1.0f, 0);
         QList<int> marked;
         for (int r = 0; r < dialog.table()->rowCount(); ++r) {
             if (cellText(dialog.table(), r, 0) == QStringLiteral("▲"))
@@ -553,7 +547,7 @@ private slots:
         QFETCH(Act, act);
         QFETCH(int, choice);
         QFETCH(int, result);
-        PracticeSummaryDialog dialog(playedGame(8), kimarijiTable(), QStringLiteral("二字決まり"), 2.0f, 1);
+        PracticeSummaryDialog dialog(playedGame(8), filledKimariji(), QStringLiteral("二字決まり"), 2.0f, 1);
         QCOMPARE(dialog.choice(), PracticeSummaryDialog::Choice::Close);
         QVERIFY(dialog.againButton()->isDefault());
         dialog.show();
@@ -567,7 +561,7 @@ private slots:
     void nothingWeakLeavesOnlyAgainAndClose()
     {
         for (const QList<PracticeRow> &rows : {QList<PracticeRow>(), QList<PracticeRow>({taken(1, 3, 1, std::nan(""))})}) {
-            PracticeSummaryDialog dialog(rows, kimarijiTable(), QStringLiteral("一字決まり"), 0.0f, 0);
+            PracticeSummaryDialog dialog(rows, filledKimariji(), QStringLiteral("一字決まり"), 0.0f, 0);
             QCOMPARE(dialog.table()->rowCount(), rows.size());
             QVERIFY(!dialog.weakOnlyButton()->isEnabled());
             QVERIFY(dialog.againButton()->isEnabled());
@@ -584,17 +578,17 @@ private slots:
         QTest::addColumn<Make>("make");
         QTest::addColumn<int>("rows"); // of a summary, else -1
 
-        QTest::newRow("lengthpick") << Make([] { return new LengthPickDialog(kimarijiTable(), {1, 6}); }) << -1;
-        QTest::newRow("lengthpick_none") << Make([] { return new LengthPickDialog(kimarijiTable(), {}); }) << -1;
-        QTest::newRow("poempick") << Make([] { return new PoemPickDialog(kimarijiTable(), {}); }) << -1;
+        QTest::newRow("lengthpick") << Make([] { return new LengthPickDialog(filledKimariji(), {1, 6}); }) << -1;
+        QTest::newRow("lengthpick_none") << Make([] { return new LengthPickDialog(filledKimariji(), {}); }) << -1;
+        QTest::newRow("poempick") << Make([] { return new PoemPickDialog(filledKimariji(), {}); }) << -1;
         QTest::newRow("poempick_some") << Make([] {
-            auto *dialog = new PoemPickDialog(kimarijiTable(), {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 86, 96});
+            auto *dialog = new PoemPickDialog(filledKimariji(), {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 86, 96});
             dialog->cell(25)->setFocus();
             return dialog;
         }) << -1;
         for (int rows : {7, 10, 30}) {
             QTest::addRow("summary_%d", rows) << Make([rows] {
-                return new PracticeSummaryDialog(playedGame(rows), kimarijiTable(), QStringLiteral("二字決まり・三字決まり"),
+                return new PracticeSummaryDialog(playedGame(rows), filledKimariji(), QStringLiteral("二字決まり・三字決まり"),
                                                  1.87f, 2);
             }) << rows;
         }

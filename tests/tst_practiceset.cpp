@@ -29,12 +29,6 @@ constexpr int Asaji = 38;   // あさぢふの: shares あさ with both
 const QList<int> OnlyA = {0, 2, 6, 11, 29, 42, 44, 51, 55, 57, 68, 77, 78};
 const QList<int> OneSound = {17, 21, 56, 69, 76, 80, 86};
 
-const KimarijiTable &kimariji()
-{
-    static const KimarijiTable table(filledVerses());
-    return table;
-}
-
 QList<int> range(int first, int last)
 {
     QList<int> poems;
@@ -150,7 +144,7 @@ void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount()
     QFETCH(int, requested);
     QFETCH(int, questions);
 
-    PracticeSet set(filledVerses(), kimariji());
+    PracticeSet set(filledVerses(), filledKimariji());
     set.setPool(chosen);
     QCOMPARE(set.pool(), pool);
     QCOMPARE(set.questionCount(requested), questions);
@@ -173,11 +167,11 @@ void TestPracticeSet::poemsOfLengthsFollowTheKimariji()
     QFETCH(QList<int>, lengths);
     QFETCH(int, count);
 
-    const QList<int> poems = poemsOfLengths(kimariji(), lengths);
+    const QList<int> poems = poemsOfLengths(filledKimariji(), lengths);
     QCOMPARE(poems.size(), count);
     QVERIFY(std::is_sorted(poems.begin(), poems.end()));
     for (int p : poems)
-        QVERIFY(lengths.contains(kimariji().length(p)));
+        QVERIFY(lengths.contains(filledKimariji().length(p)));
     if (lengths == QList<int>{1})
         QCOMPARE(poems, OneSound);
 }
@@ -187,8 +181,8 @@ void TestPracticeSet::wholeGameOnTheOneSoundPoemsAsksEachOnceAndEndsInThePractic
     Rig rig;
     rig.settings.questionCount = 10;
     rig.settings.revealSpeed = 0;
-    PracticeSet set(filledVerses(), kimariji());
-    set.setPool(poemsOfLengths(kimariji(), {1}));
+    PracticeSet set(filledVerses(), filledKimariji());
+    set.setPool(poemsOfLengths(filledKimariji(), {1}));
     QList<std::pair<float, int>> results;
     set.setResultHandler([&](float average, int faults) { results << std::make_pair(average, faults); });
     rig.game.setDealPolicy(&set);
@@ -249,7 +243,7 @@ void TestPracticeSet::wrongCardsComeFromThePoolWhileItHoldsEnough()
     rig.settings.questionCount = 100;
     rig.settings.cardCount = qint16(cardCount);
     rig.settings.revealSpeed = 0;
-    PracticeSet set(filledVerses(), kimariji());
+    PracticeSet set(filledVerses(), filledKimariji());
     set.setPool(pool);
     rig.game.setDealPolicy(&set);
     rig.game.openNewGame();
@@ -309,7 +303,7 @@ void TestPracticeSet::tomofudaBoardsTakeTheClosestOpeningsFirst()
 
     Rig rig;
     rig.settings.cardCount = qint16(cardCount);
-    PracticeSet set(filledVerses(), kimariji());
+    PracticeSet set(filledVerses(), filledKimariji());
     set.setPool(pool);
     set.setTomofuda(tomofuda);
     rig.game.setDealPolicy(&set);
@@ -330,7 +324,7 @@ void TestPracticeSet::tomofudaBoardsTakeTheClosestOpeningsFirst()
 void TestPracticeSet::tomofudaLieAnywhereBesideTheAnswer()
 {
     Rig rig;
-    PracticeSet set(filledVerses(), kimariji());
+    PracticeSet set(filledVerses(), filledKimariji());
     set.setPool({KimiHa});
     set.setTomofuda(true);
     rig.game.setDealPolicy(&set);
@@ -377,7 +371,7 @@ void TestPracticeSet::plainGameDealsAsItAlwaysHas()
     // A practice game played to its end, then the policy taken away between games.
     Rig practised;
     practised.settings.revealSpeed = 0;
-    PracticeSet set(filledVerses(), kimariji());
+    PracticeSet set(filledVerses(), filledKimariji());
     set.setPool({3});
     set.setTomofuda(true);
     practised.game.setDealPolicy(&set);

@@ -24,15 +24,9 @@
 
 namespace {
 
-const KimarijiTable &kimarijiTable()
-{
-    static const KimarijiTable table(filledVerses());
-    return table;
-}
-
 std::unique_ptr<ProgressWindow> openWindow(const HistorySummary &summary = HistorySummary())
 {
-    auto window = std::make_unique<ProgressWindow>(filledVerses(), kimarijiTable());
+    auto window = std::make_unique<ProgressWindow>(filledVerses(), filledKimariji());
     window->setSummary(summary);
     return window;
 }
@@ -63,7 +57,7 @@ HistorySummary realisticSummary()
         if (p % 17 == 3)
             continue;
         const int right = std::min(record.asked - record.lost, PoemRecord::RecentCount);
-        const double usual = -0.3 + 0.35 * kimarijiTable().length(p) + random.generateDouble() * 0.8;
+        const double usual = -0.3 + 0.35 * filledKimariji().length(p) + random.generateDouble() * 0.8;
         for (int i = 0; i < right; ++i)
             record.recentFromDeciding << usual + (random.generateDouble() - 0.5) * 0.8;
     }
@@ -161,7 +155,7 @@ private slots:
         QSet<qint64> places;
         for (int p = 0; p < VerseTable::PoemCount; ++p) {
             QAbstractButton *cell = window->cell(p);
-            QCOMPARE(cell->text(), QString::number(p + 1) + u' ' + kimarijiTable().kimariji(p));
+            QCOMPARE(cell->text(), QString::number(p + 1) + u' ' + filledKimariji().kimariji(p));
             QVERIFY(grid->rect().contains(cell->geometry()));
             places << (qint64(cell->x()) << 32 | cell->y());
         }
@@ -187,9 +181,9 @@ private slots:
         QList<int> oneSound = order.mid(0, 7);
         std::sort(oneSound.begin(), oneSound.end());
         QCOMPARE(oneSound, (QList<int>{17, 21, 56, 69, 76, 80, 86})); // poems 18 22 57 70 77 81 87
-        QCOMPARE(kimarijiTable().length(order.at(7)), 2);
+        QCOMPARE(filledKimariji().length(order.at(7)), 2);
         for (int i = 1; i < order.size(); ++i)
-            QVERIFY(kimarijiTable().length(order.at(i - 1)) <= kimarijiTable().length(order.at(i)));
+            QVERIFY(filledKimariji().length(order.at(i - 1)) <= filledKimariji().length(order.at(i)));
         // Openings heard alike stand side by side, whatever their spelling.
         const qsizetype ooe = order.indexOf(59), ooke = order.indexOf(94), ooko = order.indexOf(43);
         QCOMPARE(ooke, ooe + 1);

@@ -493,10 +493,7 @@ private slots:
             copies.push_back(startRegisterOnce(arguments));
             QVERIFY(copies.back()->waitForStarted(20000));
         }
-        for (const auto &copy : copies)
-            copy->write("go\n");
-        for (const auto &copy : copies)
-            QVERIFY(copy->waitForBytesWritten(20000));
+        QVERIFY(releaseTogether(copies));
         for (const auto &copy : copies) {
             QVERIFY(copy->waitForFinished(20000));
             QCOMPARE(copy->exitStatus(), QProcess::NormalExit);

@@ -27,13 +27,6 @@
 
 namespace {
 
-void writeGameSettings(const QByteArray &line)
-{
-    QFile game(QStringLiteral("VELKI1.DAT"));
-    if (!game.open(QIODevice::WriteOnly) || game.write(line) != line.size())
-        qFatal("cannot write VELKI1.DAT");
-}
-
 void pickTheRightCard(Program &program)
 {
     program.game().digitPressed(program.game().answerCard() + 1);
@@ -74,7 +67,11 @@ private slots:
     void init()
     {
         m_dir = enterFreshFolder();
+        // Every test starts from the plain game, whatever an earlier one chose or left.
+        QSettings().remove(QStringLiteral("Training"));
     }
+
+    void cleanup() { QSettings().remove(QStringLiteral("Training")); }
 
     void sparkleGrowsToItsLargestThenShrinksAndVanishes()
     {
@@ -198,8 +195,7 @@ private slots:
 
     void kimarijiFeedbackFollowsItsMenuItem()
     {
-        QSettings().remove(QStringLiteral("Training"));
-        writeGameSettings("5,8,8,0\r\n"); // the whole verse at Start
+        writeFile(QStringLiteral("VELKI1.DAT"), "5,8,8,0\r\n"); // the whole verse at Start
         Program program;
         MainWindow *main = startAQuestion(program);
         QAction *item = main->action(QStringLiteral("showKimariji"));
@@ -228,8 +224,7 @@ private slots:
 
     void practiceChoiceIsRememberedAndClosesTheBoard()
     {
-        QSettings().remove(QStringLiteral("Training"));
-        writeGameSettings("5,8,8,0\r\n");
+        writeFile(QStringLiteral("VELKI1.DAT"), "5,8,8,0\r\n");
         {
             Program program;
             MainWindow *main = startAQuestion(program);
@@ -255,7 +250,6 @@ private slots:
         QVERIFY(main->action(QStringLiteral("setLength1"))->isChecked());
         QVERIFY(main->action(QStringLiteral("tomofuda"))->isChecked());
         QCOMPARE(again.training()->kimariji().length(again.game().currentPoem() - 1), 1);
-        QSettings().remove(QStringLiteral("Training"));
     }
 
     void practiceGameEndsInItsSummaryAndNeverInTheTable_data()
@@ -269,8 +263,7 @@ private slots:
     void practiceGameEndsInItsSummaryAndNeverInTheTable()
     {
         QFETCH(int, answer);
-        QSettings().remove(QStringLiteral("Training"));
-        writeGameSettings("10,8,8,0\r\n"); // ten asked of a set of seven
+        writeFile(QStringLiteral("VELKI1.DAT"), "10,8,8,0\r\n"); // ten asked of a set of seven
         Program program;
         MainWindow *main = startAQuestion(program);
         main->action(QStringLiteral("setLength1"))->trigger();
@@ -325,12 +318,11 @@ private slots:
             QCOMPARE(choice.kind, PracticeChoice::Kind::Lengths);
             break;
         }
-        QSettings().remove(QStringLiteral("Training"));
     }
 
     void historyProblemIsToldOnceAndNeverTakesTheBoard()
     {
-        writeGameSettings("5,8,8,0\r\n");
+        writeFile(QStringLiteral("VELKI1.DAT"), "5,8,8,0\r\n");
         const QString history = HistoryStore::defaultPath();
         QDir(history).removeRecursively();
         QFile::remove(history);
@@ -347,6 +339,8 @@ private slots:
         program.game().Start();
         pickTheRightCard(program);
         QCOMPARE(program.game().questionNo(), 3);
+        // The second failure comes from the writing thread: let it fail, then let its word in.
+        program.training()->recorder().waitUntilWritten();
         QApplication::processEvents();
         int boxes = 0;
         for (QWidget *widget : QApplication::topLevelWidgets())

@@ -12,7 +12,7 @@ class TestTraining : public QObject
 private slots:
     void kimarijiLengthsMatchThePublishedCounts()
     {
-        const KimarijiTable table(filledVerses());
+        const KimarijiTable &table = filledKimariji();
         QMap<int, int> poemsByLength;
         for (int p = 0; p < VerseTable::PoemCount; ++p)
             ++poemsByLength[table.length(p)];
@@ -53,7 +53,7 @@ private slots:
     {
         QFETCH(int, poem);
         QFETCH(QString, kimariji);
-        const KimarijiTable table(filledVerses());
+        const KimarijiTable &table = filledKimariji();
         QCOMPARE(table.kimariji(poem - 1), kimariji);
     }
 

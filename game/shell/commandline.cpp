@@ -3,9 +3,9 @@
 #include "poems/versetable.h"
 #include "startup.h"
 #include "training/historyexport.h"
-#include "training/historyrecorder.h"
 #include "training/historystore.h"
 #include "training/kimariji.h"
+#include "training/training.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -122,12 +122,18 @@ int run(int argc, char *argv[])
         if (!unknown.isEmpty()) {
             print(stderr, words.unknown.arg(unknown.first()));
         } else {
-            // The one other way to fail: an export with no file named.
-            const bool history = app.arguments().contains(QStringLiteral("--export-history"));
-            print(stderr, words.missingValue.arg(history ? QStringLiteral("--export-history")
-                                                         : QStringLiteral("--export-poems")));
+            // The one other way to fail: the last word, an export, names no file.
+            print(stderr, words.missingValue.arg(app.arguments().constLast()));
         }
         return 2;
+    }
+    // The parser takes whatever word follows an export as its file, another option too: a
+    // file of that name is never what the user meant (./-name writes one if it is).
+    for (const QCommandLineOption &option : {exportHistory, exportPoems}) {
+        if (parser.isSet(option) && parser.value(option).startsWith(QLatin1Char('-'))) {
+            print(stderr, words.missingValue.arg(QStringLiteral("--") + option.names().constFirst()));
+            return 2;
+        }
     }
     if (!parser.positionalArguments().isEmpty()) {
         print(stderr, words.unknown.arg(parser.positionalArguments().first()));
@@ -154,21 +160,19 @@ int run(int argc, char *argv[])
             status = 1;
         }
     };
+    const QString historyPath = HistoryStore::defaultPath();
     if (parser.isSet(exportHistory)) {
         const QString path = parser.value(exportHistory);
-        HistoryStore store(HistoryStore::pathForReading(HistoryStore::defaultPath()), 2000);
+        HistoryStore store(HistoryStore::pathForReading(historyPath));
         QString error;
         report(HistoryExport::writeAnswers(store, kimariji, path, &error), path, error);
     }
     if (parser.isSet(exportPoems)) {
         const QString path = parser.value(exportPoems);
-        HistoryStore store(HistoryStore::pathForReading(HistoryStore::defaultPath()), 2000);
-        const HistorySummary summary = store.summary();
         QString error;
-        if (!store.isOpen())
-            report(false, path, HistoryRecorder::problemMessage(int(store.problem()), HistoryStore::defaultPath()));
-        else
-            report(HistoryExport::writePoems(summary, verses, kimariji, path, &error), path, error);
+        const HistorySummary summary = Training::readSummary(historyPath, &error);
+        report(error.isEmpty() && HistoryExport::writePoems(summary, historyPath, verses, kimariji, path, &error),
+               path, error);
     }
     return status;
 }

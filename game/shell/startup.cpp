@@ -177,7 +177,7 @@ void Program::connectTraining()
         choice.kind = PracticeChoice::Kind::All;
         return true;
     });
-    for (int length = 1; length <= 6; ++length) {
+    for (int length = 1; length <= KimarijiTable::LongestLength; ++length) {
         choose(QStringLiteral("setLength%1").arg(length), [length](PracticeChoice &choice) {
             choice.kind = PracticeChoice::Kind::Lengths;
             choice.lengths = {length};
@@ -214,8 +214,7 @@ void Program::connectTraining()
     });
     // The summary of a practice game answers inside the game's end, as the registration does.
     connect(&practice, &Practice::newGameRequested, this, [this] {
-        m_game.setDealPolicy(m_training->practice().dealPolicy());
-        showPracticeChoice();
+        showPracticeChoice(); // 苦手な札だけ has made this game's weak poems the set
         m_game.armNewGameAfterResult();
     });
     connect(&practice, &Practice::closeRequested, this, [this] { m_game.stopGame(); });

@@ -288,10 +288,10 @@ bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QStr
     return true;
 }
 
-bool writePoems(const HistorySummary &summary, const VerseTable &verses, const KimarijiTable &kimariji,
-                const QString &path, QString *error)
+bool writePoems(const HistorySummary &summary, const QString &historyPath, const VerseTable &verses,
+                const KimarijiTable &kimariji, const QString &path, QString *error)
 {
-    if (isHistoryFile(path, HistoryStore::defaultPath()))
+    if (isHistoryFile(path, historyPath))
         return fail(error, path, QStringLiteral("成績の記録ファイルそのものには書き出せません。別の名前を選んでください。"));
     CsvFile file(path);
     if (!file.open())

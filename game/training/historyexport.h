@@ -18,9 +18,10 @@ namespace HistoryExport {
 // history of years never has to fit in memory.
 bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QString &path, QString *error);
 
-// All hundred poems by number 1..100, asked or not, one row each.
-bool writePoems(const HistorySummary &summary, const VerseTable &verses, const KimarijiTable &kimariji,
-                const QString &path, QString *error);
+// All hundred poems by number 1..100, asked or not, one row each, from the summary of the
+// history at `historyPath`.
+bool writePoems(const HistorySummary &summary, const QString &historyPath, const VerseTable &verses,
+                const KimarijiTable &kimariji, const QString &path, QString *error);
 
 // `text` as one CSV field: quoted, with its quotes doubled, only when it holds a comma, a
 // quote, a CR or an LF.

@@ -31,11 +31,13 @@ public:
 
     bool clear()
     {
+        if (!store().clear()) {
+            // The history stays as it was, so the answers still to be written stay too.
+            emit failed(int(store().problem()));
+            return false;
+        }
         m_queue.clear();
-        if (store().clear())
-            return true;
-        emit failed(int(store().problem()));
-        return false;
+        return true;
     }
 
     void close() { m_store.reset(); }
@@ -69,10 +71,8 @@ private:
     QList<HistoryAnswer> m_queue;
 };
 
-HistoryRecorder::HistoryRecorder(const VerseTable &verses, const KimarijiTable &kimariji, const QString &path,
-                                 QObject *parent)
+HistoryRecorder::HistoryRecorder(const KimarijiTable &kimariji, const QString &path, QObject *parent)
     : QObject(parent)
-    , m_verses(verses)
     , m_kimariji(kimariji)
     , m_path(path)
     , m_now([] { return QDateTime::currentDateTime(); })

@@ -12,7 +12,6 @@ class HistoryWriter;
 struct HistoryAnswer;
 class KimarijiTable;
 class QThread;
-class VerseTable;
 
 // Keeps every settled question in the history without holding up the game: the game's
 // thread only copies the facts into a queue, and a thread of its own writes them, waiting
@@ -23,8 +22,7 @@ class HistoryRecorder : public QObject, public QuestionListener
     Q_OBJECT
 
 public:
-    HistoryRecorder(const VerseTable &verses, const KimarijiTable &kimariji, const QString &path,
-                    QObject *parent = nullptr);
+    HistoryRecorder(const KimarijiTable &kimariji, const QString &path, QObject *parent = nullptr);
     // Writes what is queued, then stops the writing thread.
     ~HistoryRecorder() override;
 
@@ -36,8 +34,8 @@ public:
     // Tests set the time an answer is stamped with.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-    // Runs `work` on the writing thread, after everything queued before it, and waits for
-    // it: the commands that change the history go the same way as the answers.
+    // Forgets every answer, on the writing thread after everything queued before, and waits
+    // for it: the commands that change the history go the same way as the answers.
     bool clear();
     // Waits until every answer handed over so far was written or failed.
     void waitUntilWritten();
@@ -55,7 +53,6 @@ signals:
 private:
     void reportProblem(int kind);
 
-    const VerseTable &m_verses;
     const KimarijiTable &m_kimariji;
     QString m_path;
     std::function<QDateTime()> m_now;

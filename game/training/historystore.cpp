@@ -254,24 +254,33 @@ HistorySummary HistoryStore::summary()
     HistorySummary summary;
     if (!m_open && !open())
         return summary;
+    m_problem = Problem::None;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     // One read transaction: the totals, the latest answers and the days agree with each
     // other even while another copy of the game writes.
     exec(QStringLiteral("BEGIN"));
+    // A statement that fails (locked beyond waiting, a damaged page) fails the whole read:
+    // part of a history must never pass for all of it.
+    const auto failed = [&](const QSqlQuery &query) {
+        const QString detail = query.lastError().text();
+        exec(QStringLiteral("ROLLBACK"));
+        fail(Problem::CannotOpen, detail);
+        return HistorySummary();
+    };
 
     QSqlQuery totals(db);
     totals.setForwardOnly(true);
-    if (totals.exec(QStringLiteral("SELECT poem, asked, lost, false_touches FROM poems"))) {
-        while (totals.next()) {
-            const int poem = totals.value(0).toInt();
-            if (poem < 1 || poem > VerseTable::PoemCount)
-                continue;
-            PoemRecord &record = summary.poems[poem - 1];
-            record.asked = totals.value(1).toInt();
-            record.lost = totals.value(2).toInt();
-            record.falseTouches = totals.value(3).toInt();
-            summary.answerCount += record.asked;
-        }
+    if (!totals.exec(QStringLiteral("SELECT poem, asked, lost, false_touches FROM poems")))
+        return failed(totals);
+    while (totals.next()) {
+        const int poem = totals.value(0).toInt();
+        if (poem < 1 || poem > VerseTable::PoemCount)
+            continue;
+        PoemRecord &record = summary.poems[poem - 1];
+        record.asked = totals.value(1).toInt();
+        record.lost = totals.value(2).toInt();
+        record.falseTouches = totals.value(3).toInt();
+        summary.answerCount += record.asked;
     }
 
     QSqlQuery recent(db);
@@ -285,7 +294,7 @@ HistorySummary HistoryStore::summary()
             continue;
         recent.bindValue(0, p + 1);
         if (!recent.exec())
-            continue;
+            return failed(recent);
         while (recent.next()) {
             const RecentAnswer answer{recent.value(0).toDouble(), recent.value(2).toInt(), recent.value(3).toInt() != 0};
             record.recentAnswers.prepend(answer);
@@ -298,17 +307,17 @@ HistorySummary HistoryStore::summary()
 
     QSqlQuery days(db);
     days.setForwardOnly(true);
-    if (days.exec(QStringLiteral("SELECT day, COUNT(*), SUM(answers), AVG(total_seconds / answers) FROM games"
-                                 " WHERE answers > 0 GROUP BY day ORDER BY day"))) {
-        while (days.next()) {
-            DayRecord day;
-            day.day = QDate::fromString(days.value(0).toString(), Qt::ISODate);
-            day.games = days.value(1).toInt();
-            day.answers = days.value(2).toInt();
-            day.averageGameSeconds = days.value(3).toDouble();
-            if (day.day.isValid())
-                summary.days.append(day);
-        }
+    if (!days.exec(QStringLiteral("SELECT day, COUNT(*), SUM(answers), AVG(total_seconds / answers) FROM games"
+                                  " WHERE answers > 0 GROUP BY day ORDER BY day")))
+        return failed(days);
+    while (days.next()) {
+        DayRecord day;
+        day.day = QDate::fromString(days.value(0).toString(), Qt::ISODate);
+        day.games = days.value(1).toInt();
+        day.answers = days.value(2).toInt();
+        day.averageGameSeconds = days.value(3).toDouble();
+        if (day.day.isValid())
+            summary.days.append(day);
     }
     exec(QStringLiteral("COMMIT"));
     return summary;

@@ -70,6 +70,7 @@ public:
     // here, starts a new game. Each answer's `game` is filled in.
     bool record(QList<HistoryAnswer> &answers);
 
+    // Empty, with problem() set, when the history cannot be opened or read.
     HistorySummary summary();
     // Every answer, oldest first; stops early when `visit` returns false.
     bool forEachAnswer(const std::function<bool(const HistoryAnswer &)> &visit);

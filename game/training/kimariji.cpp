@@ -79,6 +79,14 @@ int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
 
 } // namespace
 
+QString KimarijiTable::lengthName(int length)
+{
+    static const char16_t Numerals[] = u"一二三四五六";
+    const QString name = QString(QChar(Numerals[std::clamp(length, 1, LongestLength) - 1])) + QStringLiteral("字決まり");
+    // The six-sound ones are the long openings every player knows by their own name.
+    return length >= LongestLength ? name + QStringLiteral("・大山札") : name;
+}
+
 QString KimarijiTable::heard(const QString &kanaVerse)
 {
     QString sounds = kanaVerse;

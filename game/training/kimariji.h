@@ -13,12 +13,18 @@
 class KimarijiTable
 {
 public:
+    // The six-sound openings are the longest.
+    static constexpr int LongestLength = 6;
+
     explicit KimarijiTable(const VerseTable &verses);
+
+    // What players call the poems of a length: 一字決まり … 六字決まり・大山札.
+    static QString lengthName(int length);
 
     // In the kana column's own spelling, without the spaces between phrases (poem 44's is
     // あふこ, although it is heard as おおこ).
     const QString &kimariji(int poemIndex) const { return m_kimariji.at(poemIndex); }
-    // Its length in sounds: 1 to 6.
+    // Its length in sounds: 1 to LongestLength.
     int length(int poemIndex) const { return int(m_kimariji.at(poemIndex).size()); }
 
     // The opening of a kana upper verse as it is heard, sound for sound in the spelling's

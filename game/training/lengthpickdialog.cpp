@@ -17,12 +17,7 @@ const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 QString lengthCaption(int length, int count)
 {
-    static const char16_t Numerals[] = u"一二三四五六";
-    QString caption = QString(QChar(Numerals[length - 1])) + QStringLiteral("字決まり");
-    // The six-sound ones are the long openings every player knows by their own name.
-    if (length == LengthPickDialog::LongestKimariji)
-        caption += QStringLiteral("・大山札");
-    return caption + QStringLiteral("（%1首）").arg(count);
+    return KimarijiTable::lengthName(length) + QStringLiteral("（%1首）").arg(count);
 }
 
 } // namespace
@@ -36,7 +31,7 @@ LengthPickDialog::LengthPickDialog(const KimarijiTable &kimariji, const QList<in
 
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         const int length = kimariji.length(p);
-        if (length >= 1 && length <= LongestKimariji)
+        if (length >= 1 && length <= KimarijiTable::LongestLength)
             ++m_counts[length - 1];
     }
 
@@ -54,7 +49,7 @@ LengthPickDialog::LengthPickDialog(const KimarijiTable &kimariji, const QList<in
     boxes->setContentsMargins(12, 0, 0, 0);
     boxes->setSpacing(6);
     const QFont boxFont = designFont(Gothic, 10.5);
-    for (int length = 1; length <= LongestKimariji; ++length) {
+    for (int length = 1; length <= KimarijiTable::LongestLength; ++length) {
         auto *box = new QCheckBox(lengthCaption(length, m_counts[length - 1]), this);
         box->setObjectName(QStringLiteral("lengthBox%1").arg(length));
         box->setFont(boxFont);
@@ -91,7 +86,7 @@ LengthPickDialog::LengthPickDialog(const KimarijiTable &kimariji, const QList<in
 QList<int> LengthPickDialog::chosenLengths() const
 {
     QList<int> chosen;
-    for (int length = 1; length <= LongestKimariji; ++length) {
+    for (int length = 1; length <= KimarijiTable::LongestLength; ++length) {
         if (m_boxes[length - 1]->isChecked())
             chosen << length;
     }
@@ -100,7 +95,7 @@ QList<int> LengthPickDialog::chosenLengths() const
 
 QCheckBox *LengthPickDialog::lengthBox(int length) const
 {
-    return length >= 1 && length <= LongestKimariji ? m_boxes[length - 1] : nullptr;
+    return length >= 1 && length <= KimarijiTable::LongestLength ? m_boxes[length - 1] : nullptr;
 }
 
 QPushButton *LengthPickDialog::okButton() const

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "kimariji.h"
+
 #include <QDialog>
 #include <QList>
 
 #include <array>
 
-class KimarijiTable;
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
@@ -18,8 +19,6 @@ class LengthPickDialog : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int LongestKimariji = 6;
-
     // `lengths` are checked at the start; any outside 1..6 are ignored.
     LengthPickDialog(const KimarijiTable &kimariji, const QList<int> &lengths, QWidget *parent = nullptr);
 
@@ -32,8 +31,8 @@ public:
 private:
     void updateTotal();
 
-    std::array<int, LongestKimariji> m_counts{};
-    std::array<QCheckBox *, LongestKimariji> m_boxes{};
+    std::array<int, KimarijiTable::LongestLength> m_counts{};
+    std::array<QCheckBox *, KimarijiTable::LongestLength> m_boxes{};
     QLabel *m_total = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
 };

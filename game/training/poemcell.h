@@ -15,6 +15,9 @@ class QPainter;
 struct PoemCellLayout
 {
     static constexpr int Padding = 5;
+    // Every grid of the hundred is ten by ten, its cells this far apart.
+    static constexpr int Columns = 10;
+    static constexpr int Gap = 3;
 
     // `topLineExtra` is room that a grid wants beside the number, for a mark of its own.
     static PoemCellLayout measure(const KimarijiTable &kimariji, qreal topLineExtra = 0);

@@ -23,8 +23,7 @@ namespace {
 
 const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 
-constexpr int Columns = 10;
-constexpr int CellGap = 3;
+constexpr int Columns = PoemCellLayout::Columns;
 constexpr int TickSize = 9;
 
 const QColor ChosenFill(0xa9, 0xd3, 0xec);
@@ -206,7 +205,7 @@ QWidget *PoemPickDialog::createGrid(const KimarijiTable &kimariji)
     grid->setObjectName(QStringLiteral("poemGrid"));
     auto *cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(CellGap);
+    cells->setSpacing(PoemCellLayout::Gap);
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         auto *cell = new PoemToggle(p, kimariji.kimariji(p), layout, grid);
         cell->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "practice.h"
 
+#include "historyrecorder.h"
+#include "historystore.h"
 #include "kimariji.h"
 #include "practiceset.h"
 
@@ -42,10 +44,6 @@ QString joined(const QList<int> &numbers)
     return items.join(QLatin1Char(','));
 }
 
-const QString LengthNames[] = {QStringLiteral("一字決まり"), QStringLiteral("二字決まり"), QStringLiteral("三字決まり"),
-                               QStringLiteral("四字決まり"), QStringLiteral("五字決まり"),
-                               QStringLiteral("六字決まり・大山札")};
-
 } // namespace
 
 QString PracticeChoice::name() const
@@ -58,7 +56,7 @@ QString PracticeChoice::name() const
     case Kind::Lengths: {
         QStringList names;
         for (int length : lengths)
-            names << LengthNames[std::clamp(length, 1, 6) - 1];
+            names << KimarijiTable::lengthName(length);
         text = names.join(QStringLiteral("と"));
         break;
     }
@@ -81,7 +79,7 @@ PracticeChoice PracticeChoice::load()
         if (kind == QLatin1String(KindNames[k]))
             choice.kind = Kind(k);
     }
-    choice.lengths = numbersIn(settings.value(LengthsKey), 1, 6);
+    choice.lengths = numbersIn(settings.value(LengthsKey), 1, KimarijiTable::LongestLength);
     QList<int> numbers = numbersIn(settings.value(PoemsKey), 1, 100);
     for (int n : numbers)
         choice.poems << n - 1;
@@ -121,11 +119,8 @@ public:
     Deal deal(const std::array<qint16, 100> &used, int cardCount, const Draw &draw) override
     {
         const bool firstOfGame = std::all_of(used.begin(), used.end(), [](qint16 u) { return u == 0; });
-        if (firstOfGame) {
-            m_practice.m_rows.clear();
-            if (m_practice.m_choice.kind == PracticeChoice::Kind::Weakest)
-                setPool(Weakness::weakest(m_practice.m_readHistory(), m_practice.m_choice.weakestCount));
-        }
+        if (firstOfGame && m_practice.m_choice.kind == PracticeChoice::Kind::Weakest)
+            setPool(Weakness::weakest(m_practice.m_readHistory(), m_practice.m_choice.weakestCount));
         return PracticeSet::deal(used, cardCount, draw);
     }
 
@@ -181,25 +176,13 @@ DealPolicy *Practice::dealPolicy()
     return m_choice.isPlainGame() ? nullptr : m_set.get();
 }
 
-QList<int> Practice::poems() const
-{
-    if (m_choice.kind == PracticeChoice::Kind::Weakest)
-        return Weakness::weakest(m_readHistory(), m_choice.weakestCount);
-    QList<int> pool = m_set->pool();
-    if (pool.isEmpty()) {
-        for (int p = 0; p < 100; ++p)
-            pool << p;
-    }
-    return pool;
-}
-
 void Practice::questionSettled(const QuestionReport &report)
 {
     if (report.questionNo == 1)
         m_rows.clear();
-    m_rows << PracticeRow{report.questionNo, report.poemIndex, double(report.settledMs) / 1000.0,
-                          double(report.settledMs - report.decidingShownMs) / 1000.0, report.falseTouches,
-                          report.lost};
+    const HistoryAnswer answer = HistoryRecorder::answerOf(report, QDateTime());
+    m_rows << PracticeRow{answer.questionNo, answer.poemIndex, answer.questionSeconds, answer.fromDecidingSeconds,
+                          answer.falseTouches, answer.lost};
 }
 
 void Practice::showSummary(float averageTime, int faultCount)
@@ -215,9 +198,7 @@ void Practice::showSummary(float averageTime, int faultCount)
             PracticeChoice choice = m_choice;
             choice.kind = PracticeChoice::Kind::Numbers;
             choice.poems = weak;
-            m_choice = choice;
-            m_choice.save();
-            applyChoice();
+            setChoice(choice);
         }
         emit newGameRequested();
         break;

@@ -55,8 +55,6 @@ public:
     void setChoice(const PracticeChoice &choice);
     // What the game deals by: null for the plain game.
     DealPolicy *dealPolicy();
-    // The poems the current choice asks, ascending (all hundred for the plain game).
-    QList<int> poems() const;
 
     void questionSettled(const QuestionReport &report) override;
 

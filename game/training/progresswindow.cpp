@@ -34,8 +34,8 @@ namespace {
 const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString Mincho = QStringLiteral("ＭＳ 明朝");
 
-constexpr int Columns = 10;
-constexpr int CellGap = 3;
+constexpr int Columns = PoemCellLayout::Columns;
+constexpr int CellGap = PoemCellLayout::Gap;
 constexpr int SelectedBorder = 3;
 
 const QColor TextColour(0x1a, 0x1a, 0x1a);

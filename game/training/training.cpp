@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,7 +29,7 @@ Training::Training(const VerseTable &verses, const QString &historyPath, QObject
     , m_verses(verses)
     , m_kimariji(verses)
     , m_historyPath(historyPath)
-    , m_recorder(verses, m_kimariji, historyPath)
+    , m_recorder(m_kimariji, historyPath)
     , m_practice(verses, m_kimariji, [this] { return readHistory(); })
     , m_showsKimariji(QSettings().value(ShowKimarijiKey, false).toBool())
 {
@@ -42,15 +41,21 @@ void Training::questionSettled(const QuestionReport &report)
     m_practice.questionSettled(report);
 }
 
+HistorySummary Training::readSummary(const QString &historyPath, QString *problem, int busyTimeoutMs)
+{
+    HistoryStore store(HistoryStore::pathForReading(historyPath), busyTimeoutMs);
+    HistorySummary summary = store.summary();
+    if (store.problem() != HistoryStore::Problem::None && problem)
+        *problem = HistoryRecorder::problemMessage(int(store.problem()), historyPath);
+    return summary;
+}
+
 HistorySummary Training::readHistory(QString *problem)
 {
-    // The last answers may still be on their way to the file.
+    // The last answers may still be on their way to the file. The game waits on this read,
+    // so it waits a short while for another program's lock.
     m_recorder.waitUntilWritten();
-    HistoryStore store(HistoryStore::pathForReading(m_historyPath), 250);
-    HistorySummary summary = store.summary();
-    if (!store.isOpen() && problem)
-        *problem = HistoryRecorder::problemMessage(int(store.problem()), m_historyPath);
-    return summary;
+    return readSummary(m_historyPath, problem, 250);
 }
 
 Training::~Training()
@@ -144,7 +149,7 @@ void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
             *error = problem; // a summary of nothing would pass for a player who never played
             return false;
         }
-        return HistoryExport::writePoems(summary, m_verses, m_kimariji, path, error);
+        return HistoryExport::writePoems(summary, m_historyPath, m_verses, m_kimariji, path, error);
     });
 }
 

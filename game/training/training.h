@@ -30,8 +30,10 @@ public:
     Practice &practice() { return m_practice; }
 
     void questionSettled(const QuestionReport &report) override;
-    // The history as it stands, with every answer handed over so far; empty while there is
+    // The history at `historyPath` as it stands, never creating one; empty while there is
     // none or it cannot be read, and then `problem` says why in the player's words.
+    static HistorySummary readSummary(const QString &historyPath, QString *problem, int busyTimeoutMs = 2000);
+    // The same of this game's history, with every answer handed over so far.
     HistorySummary readHistory(QString *problem = nullptr);
     const QString &historyPath() const { return m_historyPath; }
 

@@ -280,9 +280,10 @@ private:
         // Where the platform would deliver it: the focus widget of the board's window.
         QWidget *target = board->focusWidget() ? board->focusWidget() : board;
         const QString targetName = target->objectName();
+        // The press may close and delete its target.
+        QPointer<QWidget> alive = target;
         QKeyEvent press(QEvent::KeyPress, code, sequence[0].keyboardModifiers(), text);
         QApplication::sendEvent(target, &press);
-        QPointer<QWidget> alive = target;
         if (alive) {
             QKeyEvent release(QEvent::KeyRelease, code, sequence[0].keyboardModifiers(), text);
             QApplication::sendEvent(target, &release);
