@@ -283,11 +283,11 @@ void TestHistory::historyTotalsAndDaysFollowTheAnswers()
     QCOMPARE(five.asked, 3);
     QCOMPARE(five.lost, 1);
     QCOMPARE(five.falseTouches, 2);
-    QCOMPARE(five.recentFromDeciding, (QList<double>{0.4, 0.8}));
+    QCOMPARE(five.recentFromDeciding(), (QList<double>{0.4, 0.8}));
     QCOMPARE(five.recentAnswers.size(), 3);
     QCOMPARE(five.recentAnswers[1].falseTouches, 2);
     QVERIFY(five.recentAnswers[2].lost && !five.recentAnswers[0].lost);
-    QCOMPARE(five.recentQuestionSeconds, (QList<double>{1.0, 3.0}));
+    QCOMPARE(five.recentQuestionSeconds(), (QList<double>{1.0, 3.0}));
     QCOMPARE(five.typicalFromDeciding(), 0.6);
     QCOMPARE(summary.poems[0].asked, 0);
     QVERIFY(std::isnan(summary.poems[0].typicalFromDeciding()));
@@ -621,7 +621,7 @@ void TestHistory::olderHistoryIsUpgraded()
     QCOMPARE(summary.answerCount, 3);
     QCOMPARE(summary.poems[86].asked, 2);
     QCOMPARE(summary.poems[86].falseTouches, 1);
-    QCOMPARE(summary.poems[86].recentFromDeciding, (QList<double>{1.5, 0.5}));
+    QCOMPARE(summary.poems[86].recentFromDeciding(), (QList<double>{1.5, 0.5}));
     QCOMPARE(summary.poems[17].lost, 1);
     QCOMPARE(summary.days.size(), 1);
     QCOMPARE(summary.days[0].averageGameSeconds, 2.0);

@@ -144,7 +144,7 @@ void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount()
     QFETCH(int, requested);
     QFETCH(int, questions);
 
-    PracticeSet set(filledVerses(), filledKimariji());
+    PracticeSet set(filledKimariji());
     set.setPool(chosen);
     QCOMPARE(set.pool(), pool);
     QCOMPARE(set.questionCount(requested), questions);
@@ -181,7 +181,7 @@ void TestPracticeSet::wholeGameOnTheOneSoundPoemsAsksEachOnceAndEndsInThePractic
     Rig rig;
     rig.settings.questionCount = 10;
     rig.settings.revealSpeed = 0;
-    PracticeSet set(filledVerses(), filledKimariji());
+    PracticeSet set(filledKimariji());
     set.setPool(poemsOfLengths(filledKimariji(), {1}));
     QList<std::pair<float, int>> results;
     set.setResultHandler([&](float average, int faults) { results << std::make_pair(average, faults); });
@@ -243,7 +243,7 @@ void TestPracticeSet::wrongCardsComeFromThePoolWhileItHoldsEnough()
     rig.settings.questionCount = 100;
     rig.settings.cardCount = qint16(cardCount);
     rig.settings.revealSpeed = 0;
-    PracticeSet set(filledVerses(), filledKimariji());
+    PracticeSet set(filledKimariji());
     set.setPool(pool);
     rig.game.setDealPolicy(&set);
     rig.game.openNewGame();
@@ -303,7 +303,7 @@ void TestPracticeSet::tomofudaBoardsTakeTheClosestOpeningsFirst()
 
     Rig rig;
     rig.settings.cardCount = qint16(cardCount);
-    PracticeSet set(filledVerses(), filledKimariji());
+    PracticeSet set(filledKimariji());
     set.setPool(pool);
     set.setTomofuda(tomofuda);
     rig.game.setDealPolicy(&set);
@@ -324,7 +324,7 @@ void TestPracticeSet::tomofudaBoardsTakeTheClosestOpeningsFirst()
 void TestPracticeSet::tomofudaLieAnywhereBesideTheAnswer()
 {
     Rig rig;
-    PracticeSet set(filledVerses(), filledKimariji());
+    PracticeSet set(filledKimariji());
     set.setPool({KimiHa});
     set.setTomofuda(true);
     rig.game.setDealPolicy(&set);
@@ -371,7 +371,7 @@ void TestPracticeSet::plainGameDealsAsItAlwaysHas()
     // A practice game played to its end, then the policy taken away between games.
     Rig practised;
     practised.settings.revealSpeed = 0;
-    PracticeSet set(filledVerses(), filledKimariji());
+    PracticeSet set(filledKimariji());
     set.setPool({3});
     set.setTomofuda(true);
     practised.game.setDealPolicy(&set);

@@ -35,7 +35,8 @@ PoemRecord answered(int asked, const QList<double> &fromDeciding)
 {
     PoemRecord record;
     record.asked = asked;
-    record.recentFromDeciding = fromDeciding;
+    for (double seconds : fromDeciding)
+        record.recentAnswers << RecentAnswer{seconds};
     return record;
 }
 
@@ -59,7 +60,7 @@ HistorySummary realisticSummary()
         const int right = std::min(record.asked - record.lost, PoemRecord::RecentCount);
         const double usual = -0.3 + 0.35 * filledKimariji().length(p) + random.generateDouble() * 0.8;
         for (int i = 0; i < right; ++i)
-            record.recentFromDeciding << usual + (random.generateDouble() - 0.5) * 0.8;
+            record.recentAnswers << RecentAnswer{usual + (random.generateDouble() - 0.5) * 0.8};
     }
     const QDate first(2024, 5, 3);
     for (int d = 0; d < 60; d += 1 + random.bounded(3)) {

@@ -20,3 +20,19 @@ const QString &VerseTable::at(int column, int poemIndex) const
     Q_ASSERT(poemIndex >= 0 && poemIndex < PoemCount);
     return m_entries[column][poemIndex];
 }
+
+QString VerseTable::verse(int column, int poemIndex) const
+{
+    QString text = at(column, poemIndex);
+    while (text.endsWith(PhraseSpace))
+        text.chop(1);
+    return text;
+}
+
+QString VerseTable::poetName(int poemIndex) const
+{
+    QString name = at(Poet, poemIndex).mid(1);
+    while (name.endsWith(QChar(0x25a0)))
+        name.chop(1);
+    return name.trimmed();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,7 @@ public:
     static constexpr int ColumnCount = 5;
     static constexpr int ShimoLength = 15;   // a card shows five rows of three characters
     static constexpr int KamiMaxLength = 21; // the reveal shows at most 21 characters
+    static constexpr QChar PhraseSpace{0x3000}; // between the phrases of a verse
 
     enum Column {
         KamiKanji = 0,  // upper verse, kanji and kana, phrases separated by U+3000
@@ -28,6 +30,12 @@ public:
 
     // column 0..4, poemIndex 0..99; anything else is a programming error.
     const QString &at(int column, int poemIndex) const;
+
+    // As a reader writes them: a verse without the spaces that fill it out, and a poet's name
+    // without the mark that tells the board how to set it or the square the table closes the
+    // names of the imperial family with.
+    QString verse(int column, int poemIndex) const;
+    QString poetName(int poemIndex) const;
 
 private:
     std::array<std::array<QString, PoemCount>, ColumnCount> m_entries;

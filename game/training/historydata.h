@@ -16,6 +16,7 @@ struct RecentAnswer
     double fromDeciding = 0.0; // seconds from the board's deciding character to the pick or loss
     int falseTouches = 0;
     bool lost = false;
+    double questionSeconds = 0.0; // from the start of the question
 };
 
 // One poem's record over the whole history.
@@ -28,8 +29,8 @@ struct PoemRecord
     QList<RecentAnswer> recentAnswers;
     // The right ones among them: seconds from the board's deciding character to the pick
     // (negative when the card was taken before it), and from the start of the question.
-    QList<double> recentFromDeciding;
-    QList<double> recentQuestionSeconds;
+    QList<double> recentFromDeciding() const { return rightOnes(&RecentAnswer::fromDeciding); }
+    QList<double> recentQuestionSeconds() const { return rightOnes(&RecentAnswer::questionSeconds); }
 
     static constexpr int RecentCount = 20;
     // Answers that set the poem's typical time; fewer than this and it counts as still being
@@ -40,12 +41,24 @@ struct PoemRecord
     // poem has no right answer.
     double typicalFromDeciding() const
     {
-        QList<double> latest = recentFromDeciding.mid(std::max<qsizetype>(0, recentFromDeciding.size() - TypicalCount));
+        const QList<double> right = recentFromDeciding();
+        QList<double> latest = right.mid(std::max<qsizetype>(0, right.size() - TypicalCount));
         if (latest.isEmpty())
             return std::nan("");
         std::sort(latest.begin(), latest.end());
         const qsizetype n = latest.size();
         return n % 2 ? latest.at(n / 2) : (latest.at(n / 2 - 1) + latest.at(n / 2)) / 2.0;
+    }
+
+private:
+    QList<double> rightOnes(double RecentAnswer::*seconds) const
+    {
+        QList<double> values;
+        for (const RecentAnswer &answer : recentAnswers) {
+            if (!answer.lost)
+                values << answer.*seconds;
+        }
+        return values;
     }
 };
 

@@ -20,9 +20,6 @@ namespace HistoryExport {
 
 namespace {
 
-constexpr QChar PhraseSpace(0x3000);
-constexpr QChar ClosingSquare(0x25a0);
-
 // One CSV file on its way to the disk: rows go through the stream's buffer, and the file
 // takes the place of one of its name only at commit().
 class CsvFile
@@ -190,24 +187,6 @@ QStringList answerRow(const HistoryAnswer &answer, const KimarijiTable &kimariji
     };
 }
 
-// The name as a reader writes it: without the mark that tells the board how to set it and
-// the square the anthology's table closes some names with.
-QString poetName(const QString &poet)
-{
-    QString name = poet.mid(1);
-    while (name.endsWith(ClosingSquare))
-        name.chop(1);
-    return name.trimmed();
-}
-
-QString lowerVerse(const QString &verse)
-{
-    QString text = verse;
-    while (text.endsWith(PhraseSpace))
-        text.chop(1);
-    return text;
-}
-
 double mean(const QList<double> &values)
 {
     if (values.isEmpty())
@@ -225,13 +204,13 @@ QStringList poemRow(int poemIndex, const PoemRecord &record, const VerseTable &v
         kimariji.kimariji(poemIndex),
         QString::number(kimariji.length(poemIndex)),
         verses.at(VerseTable::KamiKanji, poemIndex),
-        lowerVerse(verses.at(VerseTable::ShimoKanji, poemIndex)),
-        poetName(verses.at(VerseTable::Poet, poemIndex)),
+        verses.verse(VerseTable::ShimoKanji, poemIndex),
+        verses.poetName(poemIndex),
         QString::number(record.asked),
         QString::number(record.lost),
         QString::number(record.falseTouches),
         seconds(record.typicalFromDeciding()),
-        seconds(mean(record.recentQuestionSeconds)),
+        seconds(mean(record.recentQuestionSeconds())),
     };
 }
 

@@ -296,12 +296,8 @@ HistorySummary HistoryStore::summary()
         if (!recent.exec())
             return failed(recent);
         while (recent.next()) {
-            const RecentAnswer answer{recent.value(0).toDouble(), recent.value(2).toInt(), recent.value(3).toInt() != 0};
-            record.recentAnswers.prepend(answer);
-            if (!answer.lost) {
-                record.recentFromDeciding.prepend(answer.fromDeciding);
-                record.recentQuestionSeconds.prepend(recent.value(1).toDouble());
-            }
+            record.recentAnswers.prepend(RecentAnswer{recent.value(0).toDouble(), recent.value(2).toInt(),
+                                                      recent.value(3).toInt() != 0, recent.value(1).toDouble()});
         }
     }
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr QChar PhraseSpace(0x3000);
-
 bool isKana(QChar c)
 {
     return c.unicode() >= 0x3041 && c.unicode() <= 0x309f;
@@ -18,7 +16,7 @@ int spelledLength(const QString &kanaVerse, int sounds)
 {
     int n = 0;
     while (n < kanaVerse.size() && sounds > 0) {
-        if (kanaVerse.at(n) != PhraseSpace)
+        if (kanaVerse.at(n) != VerseTable::PhraseSpace)
             --sounds;
         ++n;
     }
@@ -39,7 +37,7 @@ int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
     ahead[0][0] = true;
     for (qsizetype i = 0; i < m; ++i) {
         const QChar c = mixed.at(i);
-        const bool literal = isKana(c) || c == PhraseSpace;
+        const bool literal = isKana(c) || c == VerseTable::PhraseSpace;
         for (qsizetype j = 0; j <= k; ++j) {
             if (!ahead[i][j])
                 continue;
@@ -47,7 +45,7 @@ int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
                 if (j < k && kana.at(j) == c)
                     ahead[i + 1][j + 1] = true;
             } else {
-                for (qsizetype e = j + 1; e <= k && kana.at(e - 1) != PhraseSpace; ++e)
+                for (qsizetype e = j + 1; e <= k && kana.at(e - 1) != VerseTable::PhraseSpace; ++e)
                     ahead[i + 1][e] = true;
             }
         }
@@ -55,12 +53,12 @@ int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
     behind[m][k] = true;
     for (qsizetype i = m - 1; i >= 0; --i) {
         const QChar c = mixed.at(i);
-        const bool literal = isKana(c) || c == PhraseSpace;
+        const bool literal = isKana(c) || c == VerseTable::PhraseSpace;
         for (qsizetype j = 0; j <= k; ++j) {
             if (literal) {
                 behind[i][j] = j < k && kana.at(j) == c && behind[i + 1][j + 1];
             } else {
-                for (qsizetype e = j + 1; e <= k && kana.at(e - 1) != PhraseSpace && !behind[i][j]; ++e)
+                for (qsizetype e = j + 1; e <= k && kana.at(e - 1) != VerseTable::PhraseSpace && !behind[i][j]; ++e)
                     behind[i][j] = behind[i + 1][e];
             }
         }
@@ -90,7 +88,7 @@ QString KimarijiTable::lengthName(int length)
 QString KimarijiTable::heard(const QString &kanaVerse)
 {
     QString sounds = kanaVerse;
-    sounds.remove(PhraseSpace);
+    sounds.remove(VerseTable::PhraseSpace);
     if (sounds.startsWith(u'を'))
         sounds[0] = u'お';
     if (sounds.startsWith(u"おほ") || sounds.startsWith(u"あふ")) {
@@ -102,20 +100,19 @@ QString KimarijiTable::heard(const QString &kanaVerse)
 
 KimarijiTable::KimarijiTable(const VerseTable &verses)
 {
-    std::array<QString, VerseTable::PoemCount> heardVerses;
     for (int p = 0; p < VerseTable::PoemCount; ++p)
-        heardVerses[p] = heard(verses.at(VerseTable::KamiKana, p));
+        m_heard[p] = heard(verses.at(VerseTable::KamiKana, p));
 
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         qsizetype longestShared = 0;
         for (int q = 0; q < VerseTable::PoemCount; ++q) {
             if (q != p)
-                longestShared = std::max(longestShared, sharedOpening(heardVerses[p], heardVerses[q]));
+                longestShared = std::max(longestShared, sharedOpening(m_heard[p], m_heard[q]));
         }
         // Heard and spelled openings have the same places, so the spelling is cut at the
         // same length.
         QString spelled = verses.at(VerseTable::KamiKana, p);
-        spelled.remove(PhraseSpace);
+        spelled.remove(VerseTable::PhraseSpace);
         m_kimariji[p] = spelled.left(longestShared + 1);
 
         const QString &kana = verses.at(VerseTable::KamiKana, p);

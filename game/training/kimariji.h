@@ -31,6 +31,8 @@ public:
     // places: the spaces between phrases go, and the openings that sound alike though written
     // apart are written alike (an opening を as お, おほ as おお, あふ as おお).
     static QString heard(const QString &kanaVerse);
+    // The whole upper verse of a poem so heard.
+    const QString &heardVerse(int poemIndex) const { return m_heard.at(poemIndex); }
 
     // How many characters of the upper verse in `column` (KamiKana or KamiKanji), spaces
     // between phrases included, hold the 決まり字: the part of the strip to mark. A kanji
@@ -39,6 +41,7 @@ public:
     int stripLength(int column, int poemIndex) const;
 
 private:
+    std::array<QString, VerseTable::PoemCount> m_heard;
     std::array<QString, VerseTable::PoemCount> m_kimariji;
     std::array<int, VerseTable::PoemCount> m_kanaStripLength{};
     std::array<int, VerseTable::PoemCount> m_kanjiStripLength{};

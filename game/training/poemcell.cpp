@@ -34,6 +34,16 @@ qreal advance(const QFont &font, const QString &text)
 
 } // namespace
 
+QString secondsFigure(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return QStringLiteral("—");
+    const double shown = std::round(seconds * 100) / 100;
+    if (shown == 0)
+        return QStringLiteral("0.00");
+    return (shown < 0 ? QString(QChar(0x2212)) : QString()) + QString::number(std::abs(shown), 'f', 2);
+}
+
 PoemCellLayout PoemCellLayout::measure(const KimarijiTable &kimariji, qreal topLineExtra)
 {
     PoemCellLayout layout;

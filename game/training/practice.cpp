@@ -110,8 +110,8 @@ void PracticeChoice::save() const
 class Practice::Set : public PracticeSet
 {
 public:
-    Set(const VerseTable &verses, const KimarijiTable &kimariji, Practice &practice)
-        : PracticeSet(verses, kimariji)
+    Set(const KimarijiTable &kimariji, Practice &practice)
+        : PracticeSet(kimariji)
         , m_practice(practice)
     {
     }
@@ -128,12 +128,11 @@ private:
     Practice &m_practice;
 };
 
-Practice::Practice(const VerseTable &verses, const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory,
-                   QObject *parent)
+Practice::Practice(const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory, QObject *parent)
     : QObject(parent)
     , m_kimariji(kimariji)
     , m_readHistory(std::move(readHistory))
-    , m_set(std::make_unique<Set>(verses, kimariji, *this))
+    , m_set(std::make_unique<Set>(kimariji, *this))
     , m_choice(PracticeChoice::load())
 {
     m_set->setResultHandler([this](float averageTime, int faultCount) { showSummary(averageTime, faultCount); });

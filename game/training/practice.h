@@ -13,7 +13,6 @@
 
 class DealPolicy;
 class KimarijiTable;
-class VerseTable;
 
 // What the player chose under 出題範囲, and 友札で並べる; remembered in the settings store.
 struct PracticeChoice
@@ -46,7 +45,7 @@ class Practice : public QObject, public QuestionListener
 
 public:
     // `readHistory` answers the history as it stands, for the weakest poems.
-    Practice(const VerseTable &verses, const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory,
+    Practice(const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory,
              QObject *parent = nullptr);
     ~Practice() override;
 

@@ -57,11 +57,9 @@ QList<int> allPoems()
 
 } // namespace
 
-PracticeSet::PracticeSet(const VerseTable &verses, const KimarijiTable &kimariji)
+PracticeSet::PracticeSet(const KimarijiTable &kimariji)
     : m_kimariji(kimariji)
 {
-    for (int p = 0; p < PoemCount; ++p)
-        m_heard[p] = KimarijiTable::heard(verses.at(VerseTable::KamiKana, p));
 }
 
 void PracticeSet::setPool(const QList<int> &poems)
@@ -142,7 +140,7 @@ void PracticeSet::addTomofuda(int poem, int wanted, std::array<bool, PoemCount> 
     qsizetype longest = 0;
     for (int q = 0; q < PoemCount; ++q) {
         if (!onBoard[q]) {
-            shared[q] = sharedOpening(m_heard[poem], m_heard[q]);
+            shared[q] = sharedOpening(m_kimariji.heardVerse(poem), m_kimariji.heardVerse(q));
             longest = std::max(longest, shared[q]);
         }
     }

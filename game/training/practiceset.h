@@ -19,7 +19,7 @@ struct PoemRecord;
 class PracticeSet : public DealPolicy
 {
 public:
-    PracticeSet(const VerseTable &verses, const KimarijiTable &kimariji);
+    explicit PracticeSet(const KimarijiTable &kimariji);
 
     // Poem indexes 0..99, kept once each and in ascending order; anything else is dropped.
     // An empty pool asks all hundred.
@@ -40,7 +40,6 @@ private:
                      const Draw &draw) const;
 
     const KimarijiTable &m_kimariji;
-    std::array<QString, VerseTable::PoemCount> m_heard; // the upper verses as heard
     QList<int> m_pool;
     bool m_tomofuda = false;
     std::function<void(float, int)> m_resultHandler;

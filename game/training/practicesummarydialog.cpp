@@ -2,6 +2,7 @@
 
 #include "kimariji.h"
 #include "platform/fonts.h"
+#include "poemcell.h"
 #include "poems/versetable.h"
 
 #include <QHBoxLayout>
@@ -39,18 +40,6 @@ bool isTimed(const PracticeRow &row)
     return !row.lost && std::isfinite(row.fromDeciding);
 }
 
-// In hundredths, as the game shows times. A time taken before the deciding character is
-// negative; one that rounds to nothing has no sign.
-QString secondsText(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return QStringLiteral("—");
-    const double shown = std::round(seconds * 100) / 100;
-    if (shown == 0)
-        return QStringLiteral("0.00");
-    return (shown < 0 ? QString(QChar(0x2212)) : QString()) + QString::number(std::abs(shown), 'f', 2);
-}
-
 QTableWidgetItem *cellItem(const QString &text, Qt::Alignment alignment)
 {
     auto *item = new QTableWidgetItem(text);
@@ -86,7 +75,7 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
     figures->setSpacing(28);
     const QFont figureFont = designFont(Gothic, 12);
     auto *average = new QLabel(std::isfinite(averageTime)
-                                   ? QStringLiteral("平均 %1秒").arg(secondsText(averageTime))
+                                   ? QStringLiteral("平均 %1秒").arg(secondsFigure(averageTime))
                                    : QStringLiteral("平均 —"),
                                this);
     average->setObjectName(QStringLiteral("averageLabel"));
@@ -175,8 +164,8 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
             cellItem(QString::number(row.questionNo), Qt::AlignRight),
             cellItem(poem ? QStringLiteral("%1番").arg(row.poemIndex + 1) : QStringLiteral("—"), Qt::AlignRight),
             cellItem(poem ? kimariji.kimariji(row.poemIndex) : QStringLiteral("—"), Qt::AlignLeft),
-            cellItem(row.lost ? lostText : secondsText(row.seconds), Qt::AlignRight),
-            cellItem(row.lost ? lostText : secondsText(row.fromDeciding), Qt::AlignRight),
+            cellItem(row.lost ? lostText : secondsFigure(row.seconds), Qt::AlignRight),
+            cellItem(row.lost ? lostText : secondsFigure(row.fromDeciding), Qt::AlignRight),
             cellItem(QString::number(std::max(0, row.falseTouches)), Qt::AlignRight),
         };
         for (int c = 0; c < ColumnCount; ++c) {

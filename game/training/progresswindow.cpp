@@ -91,46 +91,15 @@ void paintBandBox(QPainter &painter, const QRectF &box, ProgressWindow::Band ban
     painter.restore();
 }
 
-// A time as it is shown, in hundredths; one that rounds to nothing has no sign.
-double hundredths(double seconds)
-{
-    const double shown = std::round(seconds * 100) / 100;
-    return shown == 0 ? 0.0 : shown;
-}
-
-QString secondsText(double seconds)
-{
-    const double shown = hundredths(seconds);
-    return (shown < 0 ? QString(QChar(0x2212)) : QString()) + QString::number(std::abs(shown), 'f', 2)
-           + QStringLiteral("秒");
-}
-
 QString typicalText(const PoemRecord &record)
 {
     const double typical = record.typicalFromDeciding();
     if (std::isnan(typical))
         return QStringLiteral("札が決まってから 中央値 —");
-    QString text = QStringLiteral("札が決まってから 中央値 ") + secondsText(typical);
-    if (hundredths(typical) < 0)
+    const QString figure = secondsFigure(typical);
+    QString text = QStringLiteral("札が決まってから 中央値 ") + figure + QStringLiteral("秒");
+    if (figure.startsWith(QChar(0x2212)))
         text += QStringLiteral("（札が決まる前）");
-    return text;
-}
-
-// The poet as a reader writes the name: without the mark that tells the board how to set it,
-// and without the square that the table sets after the names of the imperial family.
-QString poetName(const QString &poet)
-{
-    QString name = poet.mid(1);
-    while (name.endsWith(QChar(0x25a0)))
-        name.chop(1);
-    return name.trimmed();
-}
-
-QString trimmedVerse(const QString &verse)
-{
-    QString text = verse;
-    while (text.endsWith(QChar(0x3000)))
-        text.chop(1);
     return text;
 }
 
@@ -142,14 +111,14 @@ QString markedKana(const QString &verse, int sounds)
     bool marking = false;
     int counted = 0;
     for (const QChar c : verse) {
-        const bool mark = c != QChar(0x3000) && counted < sounds;
+        const bool mark = c != VerseTable::PhraseSpace && counted < sounds;
         if (mark != marking) {
             html += mark ? QStringLiteral("<span style=\"color:%1; font-weight:bold; text-decoration:underline;\">")
                                .arg(MarkColour.name())
                          : QStringLiteral("</span>");
             marking = mark;
         }
-        if (c != QChar(0x3000))
+        if (c != VerseTable::PhraseSpace)
             ++counted;
         html += QString(c).toHtmlEscaped();
     }
@@ -167,10 +136,10 @@ HistorySummary cleaned(const HistorySummary &summary)
         record.asked = std::max(0, record.asked);
         record.lost = std::max(0, record.lost);
         record.falseTouches = std::max(0, record.falseTouches);
-        record.recentFromDeciding.removeIf([](double v) { return !std::isfinite(v); });
-        const qsizetype extra = record.recentFromDeciding.size() - PoemRecord::RecentCount;
+        record.recentAnswers.removeIf([](const RecentAnswer &a) { return !std::isfinite(a.fromDeciding); });
+        const qsizetype extra = record.recentAnswers.size() - PoemRecord::RecentCount;
         if (extra > 0)
-            record.recentFromDeciding.remove(0, extra);
+            record.recentAnswers.remove(0, extra);
     }
     clean.days.removeIf([](const DayRecord &d) { return !d.day.isValid() || !std::isfinite(d.averageGameSeconds); });
     std::stable_sort(clean.days.begin(), clean.days.end(),
@@ -258,11 +227,11 @@ qreal longestLine(const VerseTable &verses, int column, const QFont &font)
 {
     qsizetype most = 0;
     for (int p = 0; p < VerseTable::PoemCount; ++p)
-        most = std::max(most, trimmedVerse(verses.at(column, p)).size());
+        most = std::max(most, verses.verse(column, p).size());
     const QFontMetricsF metrics(font);
     qreal widest = 0;
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
-        const QString verse = trimmedVerse(verses.at(column, p));
+        const QString verse = verses.verse(column, p);
         if (verse.size() >= most - 1)
             widest = std::max(widest, metrics.horizontalAdvance(verse));
     }
@@ -669,10 +638,10 @@ void ProgressWindow::showDetail()
     const PoemRecord &record = m_summary.poems.at(p);
     m_detailNumber->setText(QStringLiteral("%1番").arg(p + 1));
     m_detailKimariji->setText(QStringLiteral("決まり字　%1").arg(m_kimariji.kimariji(p)));
-    m_detailKamiKanji->setText(trimmedVerse(m_verses.at(VerseTable::KamiKanji, p)));
-    m_detailShimoKanji->setText(trimmedVerse(m_verses.at(VerseTable::ShimoKanji, p)));
-    m_detailKamiKana->setText(markedKana(trimmedVerse(m_verses.at(VerseTable::KamiKana, p)), m_kimariji.length(p)));
-    m_detailPoet->setText(poetName(m_verses.at(VerseTable::Poet, p)));
+    m_detailKamiKanji->setText(m_verses.verse(VerseTable::KamiKanji, p));
+    m_detailShimoKanji->setText(m_verses.verse(VerseTable::ShimoKanji, p));
+    m_detailKamiKana->setText(markedKana(m_verses.verse(VerseTable::KamiKana, p), m_kimariji.length(p)));
+    m_detailPoet->setText(m_verses.poetName(p));
     m_detailAsked->setText(QStringLiteral("出題 %1回").arg(record.asked));
     m_detailFalseTouches->setText(QStringLiteral("お手つき %1回").arg(record.falseTouches));
     m_detailLost->setText(QStringLiteral("取れなかった %1回").arg(record.lost));
@@ -680,7 +649,7 @@ void ProgressWindow::showDetail()
 
     static_cast<BandSwatch *>(m_detailBand)->setBand(bandOf(record));
 
-    if (record.recentFromDeciding.isEmpty()) {
+    if (record.recentFromDeciding().isEmpty()) {
         m_recentMissing->setText(record.asked == 0 ? QStringLiteral("この札はまだ出題されていません。")
                                                    : QStringLiteral("この札にはまだ正解がありません。\n正解すると、ここに取るまでの時間が表示されます。"));
         m_recentStack->setCurrentWidget(m_recentMissing);
@@ -734,7 +703,7 @@ void ProgressWindow::createRecentChart()
 
 void ProgressWindow::updateRecentChart(const PoemRecord &record)
 {
-    const QList<double> &times = record.recentFromDeciding;
+    const QList<double> times = record.recentFromDeciding();
     const qsizetype n = times.size();
     const auto [low, high] = std::minmax_element(times.cbegin(), times.cend());
     const double span = std::max(0.5, std::max(0.0, *high) - std::min(0.0, *low));

@@ -30,7 +30,7 @@ Training::Training(const VerseTable &verses, const QString &historyPath, QObject
     , m_kimariji(verses)
     , m_historyPath(historyPath)
     , m_recorder(m_kimariji, historyPath)
-    , m_practice(verses, m_kimariji, [this] { return readHistory(); })
+    , m_practice(m_kimariji, [this] { return readHistory(); })
     , m_showsKimariji(QSettings().value(ShowKimarijiKey, false).toBool())
 {
 }
