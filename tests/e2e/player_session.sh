@@ -27,15 +27,6 @@ hex_of() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 
 # Opens a menu of the main window by its access key and waits for it, so the item's key
 # reaches the open menu.
-wait_until_gone() {
-    local id=$1 what=$2
-    for _ in $(seq 1 200); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || return 0
-        sleep 0.025
-    done
-    fail "$what was still shown"
-}
-
 # The cards' ground colours as eight RRGGBB words, card 1 first. Cards are numbered column
 # by column from the right, top row first; each is sampled just inside its top left corner.
 card_lefts=(412 412 292 292 172 172 52 52)

@@ -9,6 +9,7 @@ if [ -z "${VELMO_SMOKE_IN_X:-}" ]; then
     run_in_x_server 1280x1024x24 "$0" "$@" || status=$?
     exit "$status"
 fi
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 unset QT_QPA_PLATFORM
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     XDG_RUNTIME_DIR=$(mktemp -d)
@@ -35,6 +36,17 @@ windows_of() {
             /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print id, w, h, x, y}'
     done
+}
+
+window_count() { windows_of "$pid" | wc -l; }
+more_windows_than() { [ "$(window_count)" -gt "$1" ]; }
+no_more_windows_than() { [ "$(window_count)" -le "$1" ]; }
+
+window_shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+window_gone() { ! window_shown "$1"; }
+# Waits until the window $1, described as $2, is no longer shown.
+wait_until_gone() {
+    wait_until 10 window_gone "$1" || fail "$2 was still shown"
 }
 
 # The colour of one pixel of a window, as RRGGBB.
@@ -96,11 +108,7 @@ start_game() {
 # Closes the game through its main window and checks that it ends cleanly.
 close_game() {
     "$xclose" "$1"
-    for _ in $(seq 1 200); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.025
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the game did not end when its main window was closed"
+    wait_until 10 process_gone "$pid" || fail "the game did not end when its main window was closed"
     local status=0
     wait "$pid" || status=$?
     pid=""
@@ -205,29 +213,35 @@ catch_splash() {
 open_menu() {
     local main=$1 key=$2 before
     focus_window "$main"
-    before=$(windows_of "$pid" | wc -l)
+    before=$(window_count)
     xdotool key --clearmodifiers "alt+$key"
-    for _ in $(seq 1 200); do
-        if [ "$(windows_of "$pid" | wc -l)" -gt "$before" ]; then
-            menu_key=$key menu_windows_before=$before
-            return 0
-        fi
-        sleep 0.025
-    done
-    fail "the menu of Alt+$key never opened"
+    wait_until 10 more_windows_than "$before" || fail "the menu of Alt+$key never opened"
+    menu_key=$key menu_windows_before=$before
+}
+
+# Opens the submenu of the open menu by its access key $1 and waits until it is shown.
+open_submenu() {
+    [ -n "${menu_key:-}" ] || fail "open_submenu without a menu that open_menu opened"
+    xdotool key "$1"
+    wait_until 10 more_windows_than $((menu_windows_before + 1)) \
+        || fail "the submenu $1 of Alt+$menu_key never opened"
+}
+
+# Chooses the item of access key $1 in the open menu (or its open submenu), where choosing
+# opens no window, and waits until the menus have closed.
+choose_in_menu() {
+    [ -n "${menu_key:-}" ] || fail "choose_in_menu without a menu that open_menu opened"
+    xdotool key "$1"
+    wait_until 10 no_more_windows_than "$menu_windows_before" \
+        || fail "the menus of Alt+$menu_key stayed open after choosing $1"
+    menu_key=""
 }
 
 # Closes the menu that open_menu opened with Escape and waits until its window is gone.
 close_menu() {
     [ -n "${menu_key:-}" ] || fail "close_menu without a menu that open_menu opened"
-    local began=$SECONDS
     xdotool key Escape
-    while [ $((SECONDS - began)) -lt 10 ]; do
-        if [ "$(windows_of "$pid" | wc -l)" -le "$menu_windows_before" ]; then
-            menu_key=""
-            return 0
-        fi
-        sleep 0.025
-    done
-    fail "the menu of Alt+$menu_key was still open 10 s after Escape"
+    wait_until 10 no_more_windows_than "$menu_windows_before" \
+        || fail "the menu of Alt+$menu_key was still open 10 s after Escape"
+    menu_key=""
 }

@@ -12,19 +12,8 @@ start_game
 
 main=$(wait_for_window 635 '*' "the main window")
 open_menu "$main" p
-xdotool key s
-began=$SECONDS
-until [ "$(windows_of "$pid" | wc -l)" -gt $((menu_windows_before + 1)) ]; do
-    [ $((SECONDS - began)) -lt 10 ] || fail "the 出題範囲 submenu never opened"
-    sleep 0.025
-done
-xdotool key 1
-began=$SECONDS
-until [ "$(windows_of "$pid" | wc -l)" -le "$menu_windows_before" ]; do
-    [ $((SECONDS - began)) -lt 10 ] || fail "the menus stayed open after choosing 一字決まり"
-    sleep 0.025
-done
-menu_key=""
+open_submenu s # 出題範囲
+choose_in_menu 1 # 一字決まり
 board=$(open_board "$main")
 
 # Seven questions, and then the summary: a game asking all ten would wait for an eighth.
@@ -41,11 +30,7 @@ shot practice-summary
 # 閉じる, as Esc does, ends the practice: the summary and the board go.
 focus_window "$summary"
 xdotool key Escape
-began=$SECONDS
-while xwininfo -id "$summary" 2>/dev/null | grep -q IsViewable; do
-    [ $((SECONDS - began)) -lt 10 ] || fail "the summary stayed after Esc"
-    sleep 0.05
-done
+wait_until_gone "$summary" "the summary, after Esc,"
 
 close_game "$main"
 echo "smoke: a one-sound practice game ended in its summary; screenshot in $shots"

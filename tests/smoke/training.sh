@@ -13,11 +13,12 @@ start_game
 
 main=$(wait_for_window 635 '*' "the main window")
 open_menu "$main" p
-xdotool key k
+choose_in_menu k # 決まり字を表示
 board=$(open_board "$main")
 
 # The line of figures between the rows of cards, on the board's grey.
 feedback_ink() { ink_in "$board" 457x21+48+186 '#C0C0C0'; }
+feedback_shown() { [ "$(feedback_ink)" -gt 200 ]; }
 
 for question in 1 2; do
     xdotool key space
@@ -25,11 +26,7 @@ for question in 1 2; do
     [ "$(feedback_ink)" -eq 0 ] || fail "question $question shows feedback before its pick"
     pick_every_card
     if [ "$question" -eq 1 ]; then
-        began=$SECONDS
-        until [ "$(feedback_ink)" -gt 200 ]; do
-            [ $((SECONDS - began)) -lt 10 ] || fail "no feedback after the right pick"
-            sleep 0.05
-        done
+        wait_until 10 feedback_shown || fail "no feedback after the right pick"
         shot training-feedback
     fi
 done
@@ -39,7 +36,7 @@ done
 # until the dialog goes.
 dialog=$(wait_for_window 214 158 "the registration dialog")
 began=$SECONDS
-while xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable; do
+while window_shown "$dialog"; do
     [ $((SECONDS - began)) -lt 20 ] || fail "the registration dialog stayed after Esc"
     focus_window "$dialog"
     xdotool key Escape
@@ -53,11 +50,8 @@ open_menu "$main" p
 xdotool key r
 progress=$(wait_for_title "成績")
 # Wait until the window has painted more than its ground.
-began=$SECONDS
-until [ "$(ink_in "$progress" 300x300+0+0 white)" -gt 1000 ]; do
-    [ $((SECONDS - began)) -lt 10 ] || fail "the 成績 window never painted"
-    sleep 0.05
-done
+progress_painted() { [ "$(ink_in "$progress" 300x300+0+0 white)" -gt 1000 ]; }
+wait_until 10 progress_painted || fail "the 成績 window never painted"
 shot training-progress
 
 close_game "$main"

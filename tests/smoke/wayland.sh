@@ -54,14 +54,15 @@ fail() {
     exit 1
 }
 
-# Waits, for at most $1 seconds, until the command after it succeeds.
-wait_until() {
-    local limit=$1 began=$SECONDS
-    shift
-    until "$@"; do
-        [ $((SECONDS - began)) -lt "$limit" ] || return 1
-        sleep 0.05
-    done
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# Waits, for at most $2 seconds, until the process $1 of this test, described as $4, ends;
+# its status must be $3.
+expect_end() {
+    local pid=$1 limit=$2 wanted=$3 what=$4 status=0
+    wait_until "$limit" process_gone "$pid" || fail "$what did not end"
+    wait "$pid" || status=$?
+    [ "$status" -eq "$wanted" ] || fail "$what ended with status $status, not $wanted"
 }
 
 # The program's own folder and per-user files: a fresh player's, never those of whoever runs
@@ -160,12 +161,8 @@ expect "wait QMessageBox" "shown QMessageBox|「Velmo」Ver 2.0"
 expect "answer Yes" "answered Yes|「Velmo」を終了します"
 IFS= read -r -t 60 -u "$from_probe" reply || fail "the program did not end after 終了"
 [ "$reply" = "exec returned 0" ] || fail "the program ended with '$reply'"
-probe_gone() { ! kill -0 "$probe_pid" 2>/dev/null; }
-wait_until 30 probe_gone || fail "the probe did not exit after its event loop ended"
-status=0
-wait "$probe_pid" || status=$?
+expect_end "$probe_pid" 30 0 "the probe, its event loop ended,"
 probe_pid=""
-[ "$status" -eq 0 ] || fail "the program exited with status $status"
 
 # --- The velmo binary itself: up on Wayland with its main window, and gone on SIGTERM. The
 # client library logs every request, so the main window's title shows it is on the screen.
@@ -179,10 +176,7 @@ main_window_up() {
 }
 wait_until 60 main_window_up || fail "velmo never showed its main window on Wayland"
 kill -TERM "$velmo_pid"
-velmo_gone() { ! kill -0 "$velmo_pid" 2>/dev/null; }
-wait_until 30 velmo_gone || fail "velmo did not end on SIGTERM"
-status=0
-wait "$velmo_pid" || status=$?
+# 143: ended by the signal.
+expect_end "$velmo_pid" 30 143 "velmo, on SIGTERM,"
 velmo_pid=""
-[ "$status" -eq 143 ] || fail "velmo ended with status $status on SIGTERM, not by the signal"
 echo "smoke_wayland: passed"
