@@ -25,13 +25,22 @@ struct RigOn
     QString kami(int poem) const { return filledVerses().at(settings.kamiMode, poem); }
     QString face(int poem) const { return Game::cardFace(filledVerses().at(settings.shimoMode + 1, poem)); }
 
-    // Scripts the next deal: the poem, wrong poems following it, and the right card's position.
-    void script(int poem, int answerCard = 0)
+    // Scripts the next deal: the poem, the wrong poems beside it, and the right card's
+    // position.
+    void scriptBoard(int poem, const QList<int> &wrongPoems, int answerCard = 0)
     {
         random.pushIndex(poem);
-        for (int k = 1; k < settings.cardCount; ++k)
-            random.pushIndex((poem + k) % 100);
+        for (int wrong : wrongPoems)
+            random.pushIndex(wrong);
         random.pushIndex(answerCard, settings.cardCount);
+    }
+    // The same with the poems following it as the wrong ones.
+    void script(int poem, int answerCard = 0)
+    {
+        QList<int> following;
+        for (int k = 1; k < settings.cardCount; ++k)
+            following << (poem + k) % 100;
+        scriptBoard(poem, following, answerCard);
     }
 
     int rightCard() const { return game.answerCard() + 1; }

@@ -52,6 +52,17 @@ bool releaseTogether(const Copies &copies)
     return true;
 }
 
+// Saves what `widget` shows for a person to look at, in the screenshots folder beside the
+// test program: `name`.png, or `name`@2x.png at twice the scale.
+inline void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    const QString suffix = ratio > 1 ? QStringLiteral("@%1x.png").arg(ratio) : QStringLiteral(".png");
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(widget->grab().save(folder + u'/' + name + suffix));
+}
+
 inline QByteArray contentOf(const QString &name)
 {
     QFile file(name);

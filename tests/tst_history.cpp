@@ -145,9 +145,7 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
     // Question 1: 15 きみがためは beside 50 きみがためを: decided at the seventh character,
     // the space between the phrases counted. A false touch first, the right card 200 ms after
     // the deciding character appeared.
-    rig.random.pushIndex(14);
-    rig.random.pushIndex(49);
-    rig.random.pushIndex(0, 2);
+    rig.scriptBoard(14, {49});
     rig.game.openNewGame();
     rig.game.Start();
     rig.clock.advance(2900);
@@ -156,9 +154,7 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
     rig.game.digitPressed(1);
 
     // Question 2: 18 す, decided at its first sound, taken 150 ms before it was due.
-    rig.random.pushIndex(17);
-    rig.random.pushIndex(0);
-    rig.random.pushIndex(1, 2);
+    rig.scriptBoard(17, {0}, 1);
     rig.game.Start();
     rig.clock.advance(250);
     rig.game.digitPressed(2);
@@ -167,9 +163,7 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
     // The next game is lost at its first false touch, and no other is wanted.
     rig.settings.faultLimit = 0;
     rig.dialogs.retryAnswer = false;
-    rig.random.pushIndex(0);
-    rig.random.pushIndex(1);
-    rig.random.pushIndex(0, 2);
+    rig.script(0);
     rig.game.armNewGameAfterResult();
     rig.game.Start();
     rig.clock.advance(900);
@@ -246,9 +240,7 @@ void TestHistory::rightPickTellsTheKimarijiAndBothTimes()
     rig.settings.cardCount = 2;
     rig.settings.kamiMode = qint16(kamiMode);
     rig.game.setQuestionListener(&recorder);
-    rig.random.pushIndex(14);
-    rig.random.pushIndex(49);
-    rig.random.pushIndex(0, 2);
+    rig.scriptBoard(14, {49});
     rig.game.openNewGame();
     rig.game.Start();
     rig.clock.advance(pickMs);

@@ -285,28 +285,30 @@ private slots:
 
     void aPlaceThatCannotBeWrittenIsReported_data()
     {
-        QTest::addColumn<QString>("file");    // relative to the test's folder
-        QTest::addColumn<QString>("prepare"); // what is made first
+        QTest::addColumn<QString>("file");     // relative to the test's folder
+        QTest::addColumn<QString>("madeFile"); // made first, holding "kept"
+        QTest::addColumn<QString>("madeFolder");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("missing folder") << QStringLiteral("missing/out.csv") << QString()
+        QTest::newRow("missing folder") << QStringLiteral("missing/out.csv") << QString() << QString()
                                         << QStringLiteral("保存先のフォルダーが見つかりません。");
         // Fails for root too.
-        QTest::newRow("parent is a file") << QStringLiteral("plain.txt/out.csv") << QStringLiteral("file plain.txt")
-                                          << QStringLiteral("保存先のフォルダーが見つかりません。");
-        QTest::newRow("a folder of that name") << QStringLiteral("out.csv") << QStringLiteral("folder out.csv")
+        QTest::newRow("parent is a file") << QStringLiteral("plain.txt/out.csv") << QStringLiteral("plain.txt")
+                                          << QString() << QStringLiteral("保存先のフォルダーが見つかりません。");
+        QTest::newRow("a folder of that name") << QStringLiteral("out.csv") << QString() << QStringLiteral("out.csv")
                                                << QStringLiteral("同じ名前のフォルダーがあります。");
     }
 
     void aPlaceThatCannotBeWrittenIsReported()
     {
         QFETCH(QString, file);
-        QFETCH(QString, prepare);
+        QFETCH(QString, madeFile);
+        QFETCH(QString, madeFolder);
         QFETCH(QString, reason);
-        if (prepare.startsWith(QLatin1String("file ")))
-            writeFile(m_dir->filePath(prepare.mid(5)), "kept");
-        else if (prepare.startsWith(QLatin1String("folder ")))
-            QVERIFY(QDir(m_dir->path()).mkdir(prepare.mid(7)));
+        if (!madeFile.isEmpty())
+            writeFile(m_dir->filePath(madeFile), "kept");
+        if (!madeFolder.isEmpty())
+            QVERIFY(QDir(m_dir->path()).mkdir(madeFolder));
         HistoryStore store(m_historyPath);
         QList<HistoryAnswer> answers = sampleAnswers();
         QVERIFY(store.record(answers));
@@ -325,8 +327,8 @@ private slots:
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(reason), qPrintable(error));
 
         QCOMPARE(entries(m_dir->path()), before);
-        if (prepare.startsWith(QLatin1String("file ")))
-            QCOMPARE(contentOf(m_dir->filePath(prepare.mid(5))), QByteArray("kept"));
+        if (!madeFile.isEmpty())
+            QCOMPARE(contentOf(m_dir->filePath(madeFile)), QByteArray("kept"));
     }
 
     void aFolderWithoutWritePermissionKeepsTheOldFile()

@@ -91,15 +91,6 @@ void verifyNothingClipped(QDialog *dialog)
     }
 }
 
-void saveScreenshot(QWidget *dialog, const QString &name)
-{
-    const qreal ratio = dialog->devicePixelRatioF();
-    const QString suffix = ratio > 1 ? QStringLiteral("@%1x.png").arg(ratio) : QStringLiteral(".png");
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(dialog->grab().save(folder + u'/' + name + suffix));
-}
-
 } // namespace
 
 class TestPracticeDialogs : public QObject

@@ -96,22 +96,23 @@ QLabel *label(const QWidget *window, const char *name)
     return found;
 }
 
-QLineSeries *seriesNamed(const QChartView *view, const QString &name)
+QAbstractSeries *anySeriesNamed(const QChartView *view, const QString &name)
 {
     for (QAbstractSeries *series : view->chart()->series()) {
         if (series->objectName() == name)
-            return qobject_cast<QLineSeries *>(series);
+            return series;
     }
     return nullptr;
 }
 
+QLineSeries *seriesNamed(const QChartView *view, const QString &name)
+{
+    return qobject_cast<QLineSeries *>(anySeriesNamed(view, name));
+}
+
 const QAbstractSeries *earlyShade(const QChartView *view)
 {
-    const QList<QAbstractSeries *> series = view->chart()->series();
-    const auto found = std::find_if(series.cbegin(), series.cend(), [](const QAbstractSeries *s) {
-        return s->objectName() == QStringLiteral("earlyArea");
-    });
-    return found == series.cend() ? nullptr : *found;
+    return anySeriesNamed(view, QStringLiteral("earlyArea"));
 }
 
 // Which characters of a rich text label are drawn bold.
@@ -523,15 +524,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->selectPoem(poem - 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const qreal ratio = window->devicePixelRatioF();
-        const QString suffix = ratio > 1 ? QStringLiteral("@%1x.png").arg(ratio) : QStringLiteral(".png");
-        const QString name = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/")
-                             + QString::fromLatin1(QTest::currentDataTag());
-        QVERIFY(QDir().mkpath(QFileInfo(name).path()));
-        QVERIFY(window->grab().save(name + QStringLiteral("_poems") + suffix));
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        saveScreenshot(window.get(), name + QStringLiteral("_poems"));
         window->findChild<QTabWidget *>(QStringLiteral("progressTabs"))->setCurrentIndex(1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QVERIFY(window->grab().save(name + QStringLiteral("_days") + suffix));
+        saveScreenshot(window.get(), name + QStringLiteral("_days"));
     }
 };
 
