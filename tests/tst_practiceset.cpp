@@ -4,6 +4,7 @@
 #include "play/dealpolicy.h"
 #include "training/historydata.h"
 #include "training/kimariji.h"
+#include "training/practice.h"
 #include "training/practiceset.h"
 
 #include <QtTest>
@@ -99,6 +100,10 @@ class TestPracticeSet : public QObject
     Q_OBJECT
 
 private slots:
+    // Practice keeps its choice in the settings store: the test's own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() { QSettings().remove(QStringLiteral("Training")); }
+
     void poolKeepsEachPoemOnceAndCapsTheCount_data();
     void poolKeepsEachPoemOnceAndCapsTheCount();
     void poemsOfLengthsFollowTheKimariji_data();
@@ -120,6 +125,7 @@ private slots:
     void weakestBreaksTiesByFewerAnswersThenNumber();
     void weakestGivesAsManyDistinctPoemsAsAsked_data();
     void weakestGivesAsManyDistinctPoemsAsAsked();
+    void weakestAreReadAgainOnlyAfterPlay();
 };
 
 void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount_data()
@@ -525,6 +531,52 @@ void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked()
     QVERIFY(distinctPoems(poems));
     for (int p : poems)
         QVERIFY(p >= 0 && p < 100);
+}
+
+void TestPracticeSet::weakestAreReadAgainOnlyAfterPlay()
+{
+    Rig rig;
+    rig.settings.questionCount = 5;
+    rig.settings.revealSpeed = 0;
+    // Never asked, all hundred rank alike: the weakest ten are the first ten by number until
+    // poem 1 has been played.
+    HistorySummary history;
+    int reads = 0;
+    Practice practice(filledKimariji(), [&] {
+        ++reads;
+        return history;
+    });
+    PracticeChoice choice;
+    choice.kind = PracticeChoice::Kind::Weakest;
+    choice.weakestCount = 10;
+    practice.setChoice(choice);
+    rig.game.setDealPolicy(practice.dealPolicy());
+    rig.game.setQuestionListener(&practice);
+
+    rig.game.openNewGame();
+    QCOMPARE(reads, 1);
+    // Dealt again with nothing played, as the board's opening deals the game armed at start-up.
+    rig.game.openNewGame();
+    QCOMPARE(reads, 1);
+    QVERIFY(range(0, 9).contains(rig.game.currentPoem() - 1));
+
+    rig.game.Start();
+    rig.game.digitPressed(rig.rightCard());
+    history.poems[0] = recordOf(QList<RecentAnswer>(5, answer(0.1)));
+    rig.game.openNewGame();
+    QCOMPARE(reads, 2);
+    const QList<int> weakest = Weakness::weakest(history, 10);
+    QCOMPARE(weakest, range(1, 10));
+    QVERIFY(weakest.contains(rig.game.currentPoem() - 1));
+
+    // So does a history changed elsewhere (cleared), and a new count.
+    practice.historyChanged();
+    rig.game.openNewGame();
+    QCOMPARE(reads, 3);
+    choice.weakestCount = 20;
+    practice.setChoice(choice);
+    rig.game.openNewGame();
+    QCOMPARE(reads, 4);
 }
 
 QTEST_MAIN(TestPracticeSet)

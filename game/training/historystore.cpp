@@ -128,8 +128,10 @@ bool HistoryStore::open()
     };
     // The first read tells a database from any other file.
     QSqlQuery version(db);
-    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+        m_errorDetail = version.lastError().text();
         return closeWith(Problem::CannotOpen);
+    }
     const int fileVersion = version.value(0).toInt();
     version.finish();
     if (fileVersion > SchemaVersion) {
@@ -220,7 +222,12 @@ bool HistoryStore::record(QList<HistoryAnswer> &answers)
             " ON CONFLICT(poem) DO UPDATE SET asked = asked + 1, lost = lost + excluded.lost,"
             " false_touches = false_touches + excluded.false_touches"));
     if (!prepared) {
-        m_errorDetail = insert.lastError().text();
+        for (const QSqlQuery *query : {&newGame, &insert, &gameTotals, &poemTotals}) {
+            if (query->lastError().isValid()) {
+                m_errorDetail = query->lastError().text();
+                break;
+            }
+        }
         return rollBack();
     }
 

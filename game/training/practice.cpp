@@ -106,7 +106,9 @@ void PracticeChoice::save() const
     settings.setValue(TomofudaKey, tomofuda);
 }
 
-// The weakest poems change with every game played, so they are read afresh for each game.
+// The weakest poems change with every question played, so a game's first deal reads them
+// afresh once one has been played since they were last read (a game dealt again with none
+// played, as opening the board does, keeps them).
 class Practice::Set : public PracticeSet
 {
 public:
@@ -119,8 +121,10 @@ public:
     Deal deal(const std::array<qint16, 100> &used, int cardCount, const Draw &draw) override
     {
         const bool firstOfGame = std::all_of(used.begin(), used.end(), [](qint16 u) { return u == 0; });
-        if (firstOfGame && m_practice.m_choice.kind == PracticeChoice::Kind::Weakest)
+        if (firstOfGame && m_practice.m_choice.kind == PracticeChoice::Kind::Weakest && m_practice.m_weakestStale) {
             setPool(Weakness::weakest(m_practice.m_readHistory(), m_practice.m_choice.weakestCount));
+            m_practice.m_weakestStale = false;
+        }
         return PracticeSet::deal(used, cardCount, draw);
     }
 
@@ -155,6 +159,7 @@ void Practice::setChoice(const PracticeChoice &choice)
 
 void Practice::applyChoice()
 {
+    m_weakestStale = true; // a new choice of the weakest reads them afresh
     m_set->setTomofuda(m_choice.tomofuda);
     switch (m_choice.kind) {
     case PracticeChoice::Kind::All:
@@ -177,6 +182,7 @@ DealPolicy *Practice::dealPolicy()
 
 void Practice::questionSettled(const QuestionReport &report)
 {
+    historyChanged();
     if (report.questionNo == 1)
         m_rows.clear();
     const HistoryAnswer answer = HistoryRecorder::answerOf(report, QDateTime());

@@ -56,6 +56,9 @@ public:
     DealPolicy *dealPolicy();
 
     void questionSettled(const QuestionReport &report) override;
+    // The history changed other than by a question played here: the weakest poems are read
+    // again for the next game.
+    void historyChanged() { m_weakestStale = true; }
 
     // How the summary is shown and answered; by default the modal PracticeSummaryDialog.
     using SummaryShower = std::function<PracticeSummaryDialog::Choice(const QList<PracticeRow> &rows,
@@ -79,5 +82,6 @@ private:
     std::unique_ptr<Set> m_set;
     PracticeChoice m_choice;
     QList<PracticeRow> m_rows; // the current game's settled questions
+    bool m_weakestStale = true; // a question was played since the weakest poems were read
     SummaryShower m_showSummary;
 };

@@ -168,6 +168,7 @@ void Training::clearHistory(QWidget *parent)
              QMessageBox::Warning);
         return;
     }
+    m_practice.historyChanged();
     if (m_progress)
         m_progress->setSummary(HistorySummary());
 }
