@@ -19,13 +19,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 "$root/packaging/check_install.sh" "$work/prefix" "$root"
 
-# Starts the installed launcher with a home of its own and waits until the game, starting,
-# has created its settings files, and the pictures, furnished beside the game's start-up and
-# U1.JPG last, are all there.
+# Starts the installed launcher with a home of its own $1 (and the game's arguments after it)
+# and waits until the game, starting, has created its settings files, and the pictures,
+# furnished beside the game's start-up and U1.JPG last, are all there.
 launch() {
     export HOME="$work/$1" XDG_DATA_HOME="$work/$1/share" XDG_CONFIG_HOME="$work/$1/config"
     data="$XDG_DATA_HOME/velmo"
-    QT_QPA_PLATFORM=offscreen "$work/prefix/bin/velmo-launch" &
+    QT_QPA_PLATFORM=offscreen "$work/prefix/bin/velmo-launch" "${@:2}" &
     pid=$!
     # Painting all two hundred pictures at the lowest priority, on a machine busy with other
     # tests, takes a while.
@@ -60,7 +60,8 @@ copies_of_shipped() {
 
 # A mark on one shipped picture tells a copy from a picture painted again.
 printf 'shipped' >> "$shipped/A50.JPG"
-launch fresh
+# An argument for Qt leaves the game in its data folder.
+launch fresh -style Fusion
 cmp -s "$root/game/resources/data/ichirun.txt" "$data/ichirun.txt" || fail "the launcher did not put the poem list in $data"
 copies_of_shipped
 extra=$(ls -A "$data" | grep -Evx 'ichirun\.txt|[UA]([1-9][0-9]?|100)\.JPG|VELKI[12]\.DAT' || true)
