@@ -2,6 +2,7 @@
 
 #include "kimariji.h"
 #include "platform/fonts.h"
+#include "poemcell.h"
 #include "poems/versetable.h"
 
 #include <QCheckBox>
@@ -65,20 +66,9 @@ LengthPickDialog::LengthPickDialog(const KimarijiTable &kimariji, const QList<in
     rule->setFrameShadow(QFrame::Sunken);
     layout->addWidget(rule);
 
-    m_total = new QLabel(this);
-    m_total->setObjectName(QStringLiteral("totalLabel"));
-    m_total->setFont(boxFont);
-    m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Wide enough for the longest of its texts, so that the dialog keeps its size as it changes.
-    m_total->setMinimumWidth(QFontMetrics(boxFont).horizontalAdvance(QStringLiteral("字数を一つ以上選んでください。")) + 4);
-    layout->addWidget(m_total);
-
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->setObjectName(QStringLiteral("buttons"));
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addSpacing(4);
-    layout->addWidget(m_buttons);
+    m_total = addChoiceCount(this, layout, boxFont, QStringLiteral("字数を一つ以上選んでください。"),
+                             QStringLiteral("totalLabel"));
+    m_buttons = addOkCancel(this, layout);
 
     updateTotal();
 }

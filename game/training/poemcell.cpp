@@ -4,7 +4,12 @@
 #include "platform/fonts.h"
 #include "poems/versetable.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,6 +38,29 @@ qreal advance(const QFont &font, const QString &text)
 }
 
 } // namespace
+
+QLabel *addChoiceCount(QWidget *dialog, QBoxLayout *layout, const QFont &font, const QString &longestText,
+                       const QString &name)
+{
+    auto *label = new QLabel(dialog);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(longestText) + 4);
+    layout->addWidget(label);
+    return label;
+}
+
+QDialogButtonBox *addOkCancel(QDialog *dialog, QBoxLayout *layout)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addSpacing(4);
+    layout->addWidget(buttons);
+    return buttons;
+}
 
 QString secondsFigure(double seconds)
 {

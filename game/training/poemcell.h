@@ -6,8 +6,19 @@
 #include <QString>
 
 class KimarijiTable;
+class QBoxLayout;
 class QColor;
+class QDialog;
+class QDialogButtonBox;
+class QLabel;
 class QPainter;
+
+// What the dialogs that pick the poems of a practice end with: a right-aligned count of what
+// is chosen, wide enough for `longestText` so that the dialog keeps its size as it changes,
+// and below it OK and キャンセル.
+QLabel *addChoiceCount(QWidget *dialog, QBoxLayout *layout, const QFont &font, const QString &longestText,
+                       const QString &name);
+QDialogButtonBox *addOkCancel(QDialog *dialog, QBoxLayout *layout);
 
 // A time in seconds as the training windows show it, in hundredths: one taken before the
 // deciding character is negative, with a true minus sign; one that rounds to nothing has no

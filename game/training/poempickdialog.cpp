@@ -179,20 +179,10 @@ PoemPickDialog::PoemPickDialog(const KimarijiTable &kimariji, const QList<int> &
     allRow->addWidget(all);
     allRow->addWidget(none);
     allRow->addStretch();
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("countLabel"));
-    m_count->setFont(designFont(Gothic, 10.5));
-    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_count->setMinimumWidth(QFontMetrics(m_count->font()).horizontalAdvance(QStringLiteral("札を一枚も選んでいません。")) + 4);
-    allRow->addWidget(m_count);
+    m_count = addChoiceCount(this, allRow, designFont(Gothic, 10.5), QStringLiteral("札を一枚も選んでいません。"),
+                             QStringLiteral("countLabel"));
     layout->addLayout(allRow);
-
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->setObjectName(QStringLiteral("buttons"));
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addSpacing(4);
-    layout->addWidget(m_buttons);
+    m_buttons = addOkCancel(this, layout);
 
     updateCount();
 }
