@@ -251,7 +251,8 @@ private slots:
         // one counts as asked, lost and for its false touch, and for no time.
         QCOMPARE(rows.at(1), (QStringList{"1", "あきの", "3", "秋の田の　かりほの庵の　苫をあらみ", "わが衣手は露にぬれつつ",
                                           "天智天皇", "3", "1", "2", "0.750", "2.625"}));
-        QCOMPARE(rows.at(87).mid(6), (QStringList{"1", "0", "0", "-0.125", "1.500"}));
+        // Taken only before its deciding character: a guess, which gives no typical time.
+        QCOMPARE(rows.at(87).mid(6), (QStringList{"1", "0", "0", "", "1.500"}));
         // Never asked: no median and no mean, not zeros; the poet without the table's marks.
         QCOMPARE(rows.at(2), (QStringList{"2", "はるす", "3", "春すぎて　夏来にけらし　白妙の", "衣ほすてふ天の香具山",
                                           "持統天皇", "0", "0", "0", "", ""}));

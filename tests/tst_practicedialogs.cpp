@@ -363,15 +363,19 @@ private slots:
 
     void summaryShowsEveryQuestion()
     {
-        const QList<PracticeRow> rows = {
+        QList<PracticeRow> rows = {
             taken(1, 86, 1.234, 0.456),  // む
             lost(2, 17, 1),              // す
             taken(3, 56, 0.9, -0.15),    // め, before its deciding character
             taken(4, 21, 3.5, 2.75),     // ふ, the slowest
             taken(5, 69, 1.5, 0.004, 2), // さ, rounds to no time
         };
+        rows[0].decidingCharacter = 1;
+        rows[3].decidingCharacter = 2;
         PracticeSummaryDialog dialog(rows, filledKimariji(), QStringLiteral("一字決まり"), 1.2345f, 3);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("練習の結果"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("notRankedLabel"))->text(),
+                 QStringLiteral("練習のゲームは成績優秀者の表には載りません（載るのは、すべての札を友札なしで遊んだゲームです）。"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("setLabel"))->text(), QStringLiteral("出題範囲：一字決まり"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("averageLabel"))->text(), QStringLiteral("平均 1.23秒"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("faultLabel"))->text(), QStringLiteral("お手つき 3回"));
@@ -382,13 +386,13 @@ private slots:
             headers << table->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, QStringList({QString(), QStringLiteral("問"), QStringLiteral("札"), QStringLiteral("決まり字"),
                                        QStringLiteral("時間（秒）"), QStringLiteral("札が決まってから（秒）"),
-                                       QStringLiteral("お手つき")}));
+                                       QStringLiteral("決まった字"), QStringLiteral("お手つき")}));
         const QList<QStringList> expected = {
-            {QString(), QStringLiteral("1"), QStringLiteral("87番"), QStringLiteral("む"), QStringLiteral("1.23"), QStringLiteral("0.46"), QStringLiteral("0")},
-            {QString(), QStringLiteral("2"), QStringLiteral("18番"), QStringLiteral("す"), QStringLiteral("取れず"), QStringLiteral("取れず"), QStringLiteral("1")},
-            {QString(), QStringLiteral("3"), QStringLiteral("57番"), QStringLiteral("め"), QStringLiteral("0.90"), QStringLiteral("−0.15"), QStringLiteral("0")},
-            {QStringLiteral("▲"), QStringLiteral("4"), QStringLiteral("22番"), QStringLiteral("ふ"), QStringLiteral("3.50"), QStringLiteral("2.75"), QStringLiteral("0")},
-            {QString(), QStringLiteral("5"), QStringLiteral("70番"), QStringLiteral("さ"), QStringLiteral("1.50"), QStringLiteral("0.00"), QStringLiteral("2")},
+            {QString(), QStringLiteral("1"), QStringLiteral("87番"), QStringLiteral("む"), QStringLiteral("1.23"), QStringLiteral("0.46"), QStringLiteral("1文字目"), QStringLiteral("0")},
+            {QString(), QStringLiteral("2"), QStringLiteral("18番"), QStringLiteral("す"), QStringLiteral("取れず"), QStringLiteral("取れず"), QStringLiteral("—"), QStringLiteral("1")},
+            {QString(), QStringLiteral("3"), QStringLiteral("57番"), QStringLiteral("め"), QStringLiteral("0.90"), QStringLiteral("−0.15"), QStringLiteral("—"), QStringLiteral("0")},
+            {QStringLiteral("▲"), QStringLiteral("4"), QStringLiteral("22番"), QStringLiteral("ふ"), QStringLiteral("3.50"), QStringLiteral("2.75"), QStringLiteral("2文字目"), QStringLiteral("0")},
+            {QString(), QStringLiteral("5"), QStringLiteral("70番"), QStringLiteral("さ"), QStringLiteral("1.50"), QStringLiteral("0.00"), QStringLiteral("—"), QStringLiteral("2")},
         };
         QCOMPARE(table->rowCount(), expected.size());
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -454,14 +458,18 @@ private slots:
         QTest::addColumn<QList<int>>("weak");
 
         QTest::newRow("no questions") << QList<PracticeRow>() << QList<int>() << QList<int>();
-        QTest::newRow("one question is its own slowest")
-            << QList<PracticeRow>({taken(1, 40, 1.0, 0.2)}) << QList<int>({0}) << QList<int>({40});
+        QTest::newRow("one question: nothing to stand out from")
+            << QList<PracticeRow>({taken(1, 40, 1.0, 0.2)}) << QList<int>() << QList<int>();
         QTest::newRow("three questions: at least one")
             << QList<PracticeRow>({taken(1, 5, 1, 0.3), taken(2, 6, 1, 0.9), taken(3, 7, 1, 0.1)}) << QList<int>({1}) << QList<int>({6});
-        QTest::newRow("eight questions: the slowest two, by time from the deciding character")
+        QTest::newRow("eight questions, one a guess: the slowest quarter of the seven taken")
             << QList<PracticeRow>({taken(1, 10, 9.0, 0.1), taken(2, 11, 1, 0.5), taken(3, 12, 1, 1.4), taken(4, 13, 1, 0.2),
                                    taken(5, 14, 1, -0.3), taken(6, 15, 1, 1.1), taken(7, 16, 1, 0.6), taken(8, 17, 1, 0.7)})
-            << QList<int>({2, 5}) << QList<int>({12, 15});
+            << QList<int>({2}) << QList<int>({12});
+        QTest::newRow("five questions: a quarter rounds down to one")
+            << QList<PracticeRow>({taken(1, 20, 1, 0.2), taken(2, 21, 1, 0.3), taken(3, 22, 1, 1.5), taken(4, 23, 1, 1.4),
+                                   taken(5, 24, 1, 0.25)})
+            << QList<int>({2}) << QList<int>({22});
         QTest::newRow("lost questions count for no time but are weak")
             << QList<PracticeRow>({lost(1, 80), taken(2, 81, 1, 0.4), lost(3, 82), taken(4, 83, 1, 0.8), taken(5, 84, 1, 0.2),
                                    lost(6, 85), taken(7, 86, 1, 0.3), lost(8, 87)})
@@ -471,12 +479,24 @@ private slots:
         QTest::newRow("false touches, a poem twice, given ascending and once")
             << QList<PracticeRow>({taken(1, 70, 1, 0.1, 1), taken(2, 20, 1, 0.2), taken(3, 70, 1, 0.9), taken(4, 2, 1, 0.3, 3)})
             << QList<int>({2}) << QList<int>({2, 70});
-        QTest::newRow("equal times: the earlier question")
-            << QList<PracticeRow>({taken(1, 30, 1, 0.5), taken(2, 31, 1, 0.5), taken(3, 32, 1, 0.5), taken(4, 33, 1, 0.5)})
-            << QList<int>({0}) << QList<int>({30});
+        QTest::newRow("even takes: none stands out")
+            << QList<PracticeRow>({taken(1, 30, 1, 0.21), taken(2, 31, 1, 0.21), taken(3, 32, 1, 0.21), taken(4, 33, 1, 0.21)})
+            << QList<int>() << QList<int>();
+        QTest::newRow("0.3 s over the median, but not a quarter over it")
+            << QList<PracticeRow>({taken(1, 34, 1, 1.6), taken(2, 35, 1, 1.6), taken(3, 36, 1, 1.9), taken(4, 37, 1, 1.6)})
+            << QList<int>() << QList<int>();
+        QTest::newRow("equal slow times: the earlier questions")
+            << QList<PracticeRow>({taken(1, 40, 1, 0.2), taken(2, 41, 1, 0.2), taken(3, 42, 1, 0.9), taken(4, 43, 1, 0.2),
+                                   taken(5, 44, 1, 0.9), taken(6, 45, 1, 0.2), taken(7, 46, 1, 0.9), taken(8, 47, 1, 0.2),
+                                   taken(9, 48, 1, 0.2)})
+            << QList<int>({2, 4}) << QList<int>({42, 44});
+        QTest::newRow("a guess is never slow")
+            << QList<PracticeRow>({taken(1, 60, 9, -2.0), taken(2, 61, 1, 0.2), taken(3, 62, 1, 0.3), taken(4, 63, 1, 0.25)})
+            << QList<int>() << QList<int>();
         QTest::newRow("a time that is no number is never slowest")
-            << QList<PracticeRow>({taken(1, 50, 1, std::nan("")), taken(2, 51, 1, INFINITY), taken(3, 52, 1, 0.1)})
-            << QList<int>({2}) << QList<int>({52});
+            << QList<PracticeRow>({taken(1, 50, 1, std::nan("")), taken(2, 51, 1, INFINITY), taken(3, 52, 1, 0.1),
+                                   taken(4, 53, 1, 0.1), taken(5, 54, 1, 0.8)})
+            << QList<int>({4}) << QList<int>({54});
         QTest::newRow("impossible poems are never weak")
             << QList<PracticeRow>({taken(1, -1, 1, 2.0), lost(2, 100), taken(3, 4, 1, 0.1, 1)})
             << QList<int>({0}) << QList<int>({4});

@@ -6,6 +6,7 @@
 #include "training/kimariji.h"
 #include "training/practice.h"
 #include "training/practiceset.h"
+#include "training/weakness.h"
 
 #include <QtTest>
 
@@ -121,11 +122,16 @@ private slots:
 
     void scoreWeighsEachAnswer_data();
     void scoreWeighsEachAnswer();
-    void weakestRanksTheMissedAboveTheUnknownAboveTheKnown();
+    void weakestRanksAsAKarutaPlayerWould_data();
+    void weakestRanksAsAKarutaPlayerWould();
     void weakestBreaksTiesByFewerAnswersThenNumber();
+    void unaskedAreThePoemsNeverAsked();
     void weakestGivesAsManyDistinctPoemsAsAsked_data();
     void weakestGivesAsManyDistinctPoemsAsAsked();
-    void weakestAreReadAgainOnlyAfterPlay();
+    void historySetsAreReadAgainOnlyAfterPlay();
+    void setThatCannotBeReadIsNeverInvented_data();
+    void setThatCannotBeReadIsNeverInvented();
+    void lostPracticeGameEndsInItsSummary();
 };
 
 void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount_data()
@@ -435,15 +441,19 @@ void TestPracticeSet::scoreWeighsEachAnswer_data()
     QTest::addColumn<double>("score");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("never asked") << QList<double>{} << 0 << false << 2.5;
+    // 0.8^k for the latest five answers, newest first: 1 + 0.8 + 0.64 + 0.512 + 0.4096.
+    const double fiveWeights = 3.3616;
     QTest::newRow("instant three times") << QList<double>{0, 0, 0} << 0 << false << 0.0;
-    QTest::newRow("before the deciding sound") << QList<double>{-0.4, -1, -9} << 0 << false << 0.0;
+    QTest::newRow("guesses are middling takes") << QList<double>{-0.4, -1, -9} << 0 << false << 0.8;
     QTest::newRow("slower than three seconds") << QList<double>{3, 8, 60} << 0 << false << 3.0;
     QTest::newRow("time unknown") << QList<double>{nan, nan, nan} << 0 << false << 3.0;
-    QTest::newRow("lost") << QList<double>{3, 3, 3} << 0 << true << 6.0;
-    QTest::newRow("false touches counted to two") << QList<double>{1, 1, 1} << 9 << false << 3.0;
-    QTest::newRow("once, fast: still half unknown") << QList<double>{0.5} << 0 << false << (0.5 + 2 * 2.5) / 3;
-    QTest::newRow("twice, lost") << QList<double>{3, 3} << 1 << true << (2 * 7.0 + 2.5) / 3;
+    QTest::newRow("once, fast: no prior pulls it") << QList<double>{0.5} << 0 << false << 0.5;
+    QTest::newRow("lost: as slow as unknown, plus the loss")
+        << QList<double>{0.2, 0.2, 0.2} << 0 << true << 3.0 + 6.0 * (1 + 0.8 + 0.64);
+    QTest::newRow("false touches counted to two, three seconds each")
+        << QList<double>{1, 1, 1} << 9 << false << 1.0 + 6.0 * (1 + 0.8 + 0.64);
+    QTest::newRow("a false touch on each of six answers: the oldest no longer counts")
+        << QList<double>{1, 1, 1, 1, 1, 1} << 1 << false << 1.0 + 3.0 * fiveWeights;
     QTest::newRow("slow answer latest") << QList<double>{0, 0, 3} << 0 << false << 3.0 / 2.44;
     QTest::newRow("slow answer oldest") << QList<double>{3, 0, 0} << 0 << false << 3.0 * 0.64 / 2.44;
 }
@@ -462,34 +472,46 @@ void TestPracticeSet::scoreWeighsEachAnswer()
     QVERIFY2(std::abs(scored - score) < 1e-9, qPrintable(QString::number(scored)));
 }
 
-void TestPracticeSet::weakestRanksTheMissedAboveTheUnknownAboveTheKnown()
+void TestPracticeSet::weakestRanksAsAKarutaPlayerWould_data()
 {
-    HistorySummary summary;
-    const QList<RecentAnswer> fastFive(5, answer(0.2));
-    for (int p = 0; p < 100; ++p)
-        summary.poems[p] = recordOf(fastFive);
-    constexpr int NeverAsked = 50;
-    constexpr int KeptMissing = 60;
-    constexpr int LostLately = 70;
-    constexpr int LostLongAgo = 71;
-    constexpr int OnceFast = 80;
-    constexpr int Fastest = 90;
-    summary.poems[NeverAsked] = PoemRecord();
-    summary.poems[KeptMissing] = recordOf({answer(3, true, 2), answer(2.5, true, 1)});
-    summary.poems[LostLately] = recordOf(QList<RecentAnswer>(fastFive) << answer(3, true));
-    summary.poems[LostLongAgo] = recordOf(QList<RecentAnswer>{answer(3, true)} << fastFive);
-    summary.poems[OnceFast] = recordOf({answer(0.3)});
-    summary.poems[Fastest] = recordOf(QList<RecentAnswer>(5, answer(0.1)));
+    QTest::addColumn<QList<PoemRecord>>("histories"); // poem k has the k-th history
+    QTest::addColumn<QList<int>>("order");            // weakest first, never-asked left out
 
-    const QList<int> ranked = Weakness::weakest(summary, 100);
-    QCOMPARE(ranked.size(), 100);
-    QCOMPARE(ranked.mid(0, 3), (QList<int>{KeptMissing, NeverAsked, LostLately}));
-    QVERIFY(ranked.indexOf(OnceFast) < ranked.indexOf(LostLongAgo));
-    QCOMPARE(ranked.indexOf(LostLongAgo), 4);
-    QCOMPARE(ranked.last(), Fastest);
-    // The poems scored alike follow in number order.
-    QCOMPARE(ranked.at(5), 0);
-    QCOMPARE(ranked.at(98), 99);
+    const QList<RecentAnswer> fastFive(5, answer(0.3));
+    const PoemRecord lostLastTime = recordOf(QList<RecentAnswer>(fastFive) << answer(1.2, true, 2));
+    const PoemRecord oneSlow = recordOf({answer(2.4)});
+    const PoemRecord guessedTwice = recordOf({answer(-0.3), answer(-0.6)});
+    const PoemRecord neverAsked;
+    PoemRecord weakThenWell = recordOf({answer(3.5, true, 2), answer(2.8, false, 1), answer(3.0)});
+    weakThenWell.recentAnswers << QList<RecentAnswer>(5, answer(0.2));
+    weakThenWell.asked = 8;
+    const PoemRecord touchedOnceLately = recordOf({answer(0.3), answer(0.3), answer(0.4, false, 1), answer(0.3)});
+    const PoemRecord steadyButSlow = recordOf(QList<RecentAnswer>(6, answer(1.4)));
+    const PoemRecord quick = recordOf(fastFive);
+
+    QTest::newRow("a player's poems")
+        << QList<PoemRecord>{quick, weakThenWell, neverAsked, guessedTwice, oneSlow, touchedOnceLately, steadyButSlow,
+                             lostLastTime}
+        << QList<int>{7, 5, 4, 6, 3, 1, 0};
+    // However many clean answers came before it, a loss with two false touches tops them all.
+    QList<RecentAnswer> twentyClean(20, answer(0.1));
+    const PoemRecord lostAfterTwenty = recordOf(QList<RecentAnswer>(twentyClean.mid(1)) << answer(0.1, true, 2));
+    QTest::newRow("one loss after twenty clean answers")
+        << QList<PoemRecord>{recordOf({answer(3.0)}), lostAfterTwenty, recordOf(QList<RecentAnswer>(20, answer(2.9)))}
+        << QList<int>{1, 0, 2};
+    QTest::newRow("nothing asked yet") << QList<PoemRecord>{neverAsked, neverAsked} << QList<int>{};
+}
+
+void TestPracticeSet::weakestRanksAsAKarutaPlayerWould()
+{
+    QFETCH(QList<PoemRecord>, histories);
+    QFETCH(QList<int>, order);
+
+    HistorySummary summary;
+    for (int p = 0; p < histories.size(); ++p)
+        summary.poems[p] = histories.at(p);
+    QCOMPARE(Weakness::weakest(summary, 100), order);
+    QCOMPARE(Weakness::weakest(summary, 2), order.mid(0, 2));
 }
 
 void TestPracticeSet::weakestBreaksTiesByFewerAnswersThenNumber()
@@ -507,6 +529,17 @@ void TestPracticeSet::weakestBreaksTiesByFewerAnswersThenNumber()
     QCOMPARE(Weakness::weakest(summary, 5), (QList<int>{30, 10, 20, 40, 0}));
 }
 
+void TestPracticeSet::unaskedAreThePoemsNeverAsked()
+{
+    HistorySummary summary;
+    for (int p = 0; p < 100; ++p)
+        summary.poems[p] = recordOf({answer(0.5)});
+    for (int p : {99, 3, 41})
+        summary.poems[p] = PoemRecord();
+    QCOMPARE(Weakness::unasked(summary), (QList<int>{3, 41, 99}));
+    QCOMPARE(Weakness::weakest(summary, 100).size(), 97);
+}
+
 void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked_data()
 {
     QTest::addColumn<int>("count");
@@ -515,7 +548,7 @@ void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked_data()
     QTest::newRow("twenty") << 20 << 20;
     QTest::newRow("none") << 0 << 0;
     QTest::newRow("negative") << -3 << 0;
-    QTest::newRow("more than a hundred") << 250 << 100;
+    QTest::newRow("more than were asked") << 250 << 34;
 }
 
 void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked()
@@ -530,19 +563,22 @@ void TestPracticeSet::weakestGivesAsManyDistinctPoemsAsAsked()
     QCOMPARE(poems.size(), given);
     QVERIFY(distinctPoems(poems));
     for (int p : poems)
-        QVERIFY(p >= 0 && p < 100);
+        QVERIFY(p >= 0 && p < 100 && p % 3 == 0);
 }
 
-void TestPracticeSet::weakestAreReadAgainOnlyAfterPlay()
+void TestPracticeSet::historySetsAreReadAgainOnlyAfterPlay()
 {
     Rig rig;
     rig.settings.questionCount = 5;
     rig.settings.revealSpeed = 0;
-    // Never asked, all hundred rank alike: the weakest ten are the first ten by number until
-    // poem 1 has been played.
-    HistorySummary history;
+    // Poems 0..9 asked once, alike: the weakest ten are those until poem 1 has been played.
+    HistoryRead history;
+    for (int p = 0; p < 10; ++p)
+        history.summary.poems[p] = recordOf({answer(1.0)});
+    for (int p = 10; p < 15; ++p)
+        history.summary.poems[p] = recordOf({answer(0.1)});
     int reads = 0;
-    Practice practice(filledKimariji(), [&] {
+    Practice practice(filledVerses(), filledKimariji(), [&] {
         ++reads;
         return history;
     });
@@ -559,17 +595,18 @@ void TestPracticeSet::weakestAreReadAgainOnlyAfterPlay()
     rig.game.openNewGame();
     QCOMPARE(reads, 1);
     QVERIFY(range(0, 9).contains(rig.game.currentPoem() - 1));
+    QCOMPARE(practice.setInForce(), QStringLiteral("苦手な札 10首"));
 
     rig.game.Start();
     rig.game.digitPressed(rig.rightCard());
-    history.poems[0] = recordOf(QList<RecentAnswer>(5, answer(0.1)));
+    history.summary.poems[0] = recordOf(QList<RecentAnswer>(5, answer(0.1)));
     rig.game.openNewGame();
     QCOMPARE(reads, 2);
-    const QList<int> weakest = Weakness::weakest(history, 10);
+    const QList<int> weakest = Weakness::weakest(history.summary, 10);
     QCOMPARE(weakest, range(1, 10));
     QVERIFY(weakest.contains(rig.game.currentPoem() - 1));
 
-    // So does a history changed elsewhere (cleared), and a new count.
+    // So does a history changed elsewhere (cleared), a new count and the unasked poems.
     practice.historyChanged();
     rig.game.openNewGame();
     QCOMPARE(reads, 3);
@@ -577,6 +614,118 @@ void TestPracticeSet::weakestAreReadAgainOnlyAfterPlay()
     practice.setChoice(choice);
     rig.game.openNewGame();
     QCOMPARE(reads, 4);
+    choice.kind = PracticeChoice::Kind::Unasked;
+    practice.setChoice(choice);
+    rig.game.openNewGame();
+    QCOMPARE(reads, 5);
+    QVERIFY(rig.game.currentPoem() - 1 >= 15);
+    QCOMPARE(practice.setInForce(), QStringLiteral("まだ出ていない札"));
+}
+
+void TestPracticeSet::setThatCannotBeReadIsNeverInvented_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("weakest, history unreadable") << int(PracticeChoice::Kind::Weakest) << false
+                                                 << QStringLiteral("練習の記録を読み込めないため、苦手な札を選べませんでした。");
+    QTest::newRow("weakest, nothing answered yet") << int(PracticeChoice::Kind::Weakest) << true
+                                                   << QStringLiteral("まだ答えた札がないため、苦手な札を選べません。");
+    QTest::newRow("unasked, history unreadable") << int(PracticeChoice::Kind::Unasked) << false
+                                                 << QStringLiteral("練習の記録を読み込めないため、まだ出ていない札を選べませんでした。");
+}
+
+void TestPracticeSet::setThatCannotBeReadIsNeverInvented()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, readable);
+    QFETCH(QString, why);
+
+    Rig rig;
+    rig.settings.questionCount = 100;
+    rig.settings.revealSpeed = 0;
+    HistoryRead history;
+    if (!readable)
+        history.problem = QStringLiteral("ほかのプログラムが使用中です。");
+    Practice practice(filledVerses(), filledKimariji(), [&] { return history; });
+    practice.setSummaryShower(
+        [](const QList<PracticeRow> &, const QString &, float, int) { return PracticeSummaryDialog::Choice::Close; });
+    QSignalSpy told(&practice, &Practice::setUnavailable);
+    PracticeChoice choice;
+    choice.kind = PracticeChoice::Kind(kind);
+    practice.setChoice(choice);
+    rig.game.setDealPolicy(practice.dealPolicy());
+
+    rig.game.openNewGame();
+    QCOMPARE(told.size(), 1);
+    const QString message = told.at(0).at(0).toString();
+    QVERIFY2(message.startsWith(why + QStringLiteral("この回は、すべての札から出題します。")), qPrintable(message));
+    QCOMPARE(message.contains(QStringLiteral("ほかのプログラムが使用中です。")), !readable);
+    QVERIFY2(practice.setInForce().startsWith(QStringLiteral("すべての札（")), qPrintable(practice.setInForce()));
+    // All hundred, not the first poems by number under the chosen name: a game of 100 asks
+    // every poem.
+    std::set<int> asked;
+    for (int question = 1; question <= 100; ++question) {
+        rig.game.Start();
+        asked.insert(rig.game.currentPoem() - 1);
+        rig.game.digitPressed(rig.rightCard());
+    }
+    QCOMPARE(int(asked.size()), 100);
+}
+
+void TestPracticeSet::lostPracticeGameEndsInItsSummary()
+{
+    Rig rig;
+    rig.settings.questionCount = 5;
+    rig.settings.revealSpeed = 0;
+    rig.settings.faultLimit = 1;
+    Practice practice(filledVerses(), filledKimariji(), [] { return HistoryRead(); });
+    QList<QList<PracticeRow>> summaries;
+    QList<float> averages;
+    practice.setSummaryShower([&](const QList<PracticeRow> &rows, const QString &, float average, int faults) {
+        summaries << rows;
+        averages << average;
+        Q_UNUSED(faults);
+        return PracticeSummaryDialog::Choice::WeakOnly;
+    });
+    QSignalSpy again(&practice, &Practice::newGameRequested);
+    PracticeChoice choice;
+    choice.kind = PracticeChoice::Kind::Lengths;
+    choice.lengths = {2};
+    practice.setChoice(choice);
+    rig.game.setDealPolicy(practice.dealPolicy());
+    rig.game.setQuestionListener(&practice);
+    rig.game.openNewGame();
+
+    rig.game.Start();
+    rig.game.digitPressed(rig.rightCard());
+    rig.game.Start();
+    const int lostPoem = rig.game.currentPoem() - 1;
+    rig.game.digitPressed(rig.wrongCard(0));
+    rig.game.digitPressed(rig.wrongCard(1));
+
+    // The summary, not the question whether to try again, with the losing row in it, and
+    // 苦手な札だけ makes that poem the set.
+    QCOMPARE(rig.dialogs.retryAsked, 0);
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.at(0).size(), 2);
+    QVERIFY(summaries.at(0).at(1).lost);
+    QCOMPARE(summaries.at(0).at(1).poemIndex, lostPoem);
+    QVERIFY(std::isnan(averages.at(0)));
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(practice.choice().kind, PracticeChoice::Kind::Numbers);
+    QCOMPARE(practice.choice().poems, QList<int>{lostPoem});
+
+    // The next practice game's summary starts empty: only its own question.
+    rig.game.armNewGameAfterResult();
+    rig.settings.questionCount = 1;
+    rig.game.openNewGame();
+    rig.game.Start();
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(summaries.size(), 2);
+    QCOMPARE(summaries.at(1).size(), 1);
+    QCOMPARE(summaries.at(1).at(0).questionNo, 1);
 }
 
 QTEST_MAIN(TestPracticeSet)

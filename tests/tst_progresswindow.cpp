@@ -146,7 +146,7 @@ private slots:
     void gridShowsEveryPoemWithNumberAndKimariji()
     {
         auto window = openWindow();
-        QCOMPARE(window->windowTitle(), QStringLiteral("成績"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("練習の記録"));
         QCOMPARE(window->objectName(), QStringLiteral("ProgressWindow"));
         QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
 
@@ -213,11 +213,23 @@ private slots:
         lostOnly.lost = 3;
         QTest::newRow("never asked") << PoemRecord() << int(ProgressWindow::NotAsked);
         QTest::newRow("asked, never right") << lostOnly << int(ProgressWindow::NoRightAnswer);
-        QTest::newRow("taken before the deciding character") << answered(4, {-0.4, -0.2, -0.1}) << int(ProgressWindow::Fastest);
+        // A guess is a middling take, whatever its time.
+        QTest::newRow("taken before the deciding character") << answered(4, {-0.4, -0.2, -0.1}) << int(ProgressWindow::Middle);
+        QTest::newRow("just under 0.3 s") << answered(1, {0.29}) << int(ProgressWindow::Fastest);
         QTest::newRow("0.3 s is no longer the fastest") << answered(1, {0.3}) << int(ProgressWindow::Fast);
-        QTest::newRow("0.8 s") << answered(2, {0.7, 0.9}) << int(ProgressWindow::Middle);
-        QTest::newRow("1.2 s") << answered(1, {1.2}) << int(ProgressWindow::Slow);
+        QTest::newRow("just under 0.6 s") << answered(1, {0.59}) << int(ProgressWindow::Fast);
+        QTest::newRow("0.6 s") << answered(1, {0.6}) << int(ProgressWindow::Middle);
+        QTest::newRow("just under 1.0 s") << answered(2, {0.98, 0.99}) << int(ProgressWindow::Middle);
+        QTest::newRow("1.0 s") << answered(1, {1.0}) << int(ProgressWindow::Slow);
+        QTest::newRow("just under 1.5 s") << answered(1, {1.49}) << int(ProgressWindow::Slow);
+        QTest::newRow("1.5 s") << answered(1, {1.5}) << int(ProgressWindow::Slowest);
         QTest::newRow("slow") << answered(5, {2.5, 1.9, 3.0}) << int(ProgressWindow::Slowest);
+        PoemRecord touched = answered(3, {0.1, 0.1, 0.1});
+        touched.recentAnswers.last().falseTouches = 1;
+        QTest::newRow("fast, but a false touch last time") << touched << int(ProgressWindow::Slowest);
+        PoemRecord guessedThenLost = answered(3, {-0.5, -0.4});
+        guessedThenLost.recentAnswers << RecentAnswer{0.2, 2, true};
+        QTest::newRow("guessed twice, then lost with two false touches") << guessedThenLost << int(ProgressWindow::Slowest);
         QTest::newRow("damaged times are left out") << answered(3, {std::nan(""), INFINITY, 0.1}) << int(ProgressWindow::Fastest);
         QTest::newRow("a negative count is never asked") << answered(-4, {}) << int(ProgressWindow::NotAsked);
     }
@@ -275,7 +287,7 @@ private slots:
         QCOMPARE(label(window.get(), "detailAsked")->text(), QStringLiteral("出題 12回"));
         QCOMPARE(label(window.get(), "detailFalseTouches")->text(), QStringLiteral("お手つき 2回"));
         QCOMPARE(label(window.get(), "detailLost")->text(), QStringLiteral("取れなかった 1回"));
-        QCOMPARE(label(window.get(), "detailTypical")->text(), QStringLiteral("札が決まってから 中央値 0.40秒"));
+        QCOMPARE(label(window.get(), "detailTypical")->text(), QStringLiteral("札が決まってから 中央値 0.45秒　決まる前に取った 1回"));
         const auto *chart = window->findChild<QChartView *>(QStringLiteral("detailChart"));
         QVERIFY(chart->isVisible());
         const QLineSeries *times = seriesNamed(chart, QStringLiteral("recentTimes"));
@@ -313,9 +325,10 @@ private slots:
 
         QTest::newRow("never asked") << PoemRecord() << QStringLiteral("札が決まってから 中央値 —");
         QTest::newRow("median of an even count") << answered(4, {0.2, 0.9, 0.5, 0.4}) << QStringLiteral("札が決まってから 中央値 0.45秒");
-        QTest::newRow("before the deciding character")
-            << answered(3, {-0.2, -0.15, 0.3}) << QStringLiteral("札が決まってから 中央値 −0.15秒（札が決まる前）");
-        QTest::newRow("a hair before is shown as no time") << answered(1, {-0.001}) << QStringLiteral("札が決まってから 中央値 0.00秒");
+        // Taken before the deciding character: guesses, counted apart from the takes.
+        QTest::newRow("guesses beside a take")
+            << answered(3, {-0.2, -0.15, 0.3}) << QStringLiteral("札が決まってから 中央値 0.30秒　決まる前に取った 2回");
+        QTest::newRow("only guesses") << answered(1, {-0.001}) << QStringLiteral("札が決まってから 中央値 —　決まる前に取った 1回");
     }
 
     void typicalTimeText()

@@ -1,15 +1,220 @@
 #include "testsupport.h"
+#include "gamerig.h"
+#include "platform/messagebox.h"
 #include "poems/openings.h"
 #include "training/kimariji.h"
+#include "training/progresswindow.h"
+#include "training/training.h"
 
+#include <QLabel>
 #include <QMap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
+
+namespace {
+
+using Rig = RigOn<FakeClock>;
+
+// What a player sees of one question: the poem, the cards, the right card's place, and how
+// many draws the deal took.
+struct Dealt
+{
+    int poem = 0;
+    std::array<QString, 8> faces;
+    int answerCard = 0;
+    int draws = 0;
+    bool operator==(const Dealt &) const = default;
+};
+
+// A 100-question game with a false touch on every seventh question, played the same way on
+// whatever rig it is given; the golden-ratio draws redraw poems already asked, and question
+// 80 onward take the lowest free poem.
+QList<Dealt> playHundred(Rig &rig)
+{
+    rig.settings.questionCount = 100;
+    rig.settings.faultLimit = 999;
+    rig.settings.revealSpeed = 2;
+    QList<Dealt> dealt;
+    rig.game.openNewGame();
+    for (int question = 1; question <= 100; ++question) {
+        rig.game.Start();
+        dealt << Dealt{rig.game.currentPoem(), rig.board.faces, rig.game.answerCard(), rig.random.drawCount};
+        rig.clock.advance(300 + 37 * (question % 9));
+        if (question % 7 == 0)
+            rig.game.digitPressed(rig.wrongCard(question % 6));
+        rig.game.digitPressed(rig.rightCard());
+    }
+    return dealt;
+}
+
+} // namespace
 
 class TestTraining : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup()
+    {
+        QSettings().remove(QStringLiteral("Training"));
+        MessageBox::setResponder(nullptr);
+    }
+
+    // The default game as the program wires it, listener and policy, deals exactly as the
+    // bare game: the same boards and draws, and the result offered to the top ten.
+    void programWiringLeavesTheDefaultGameAsItIs()
+    {
+        QTemporaryDir dir;
+        Rig bare;
+        const QList<Dealt> expected = playHundred(bare);
+        QCOMPARE(bare.dialogs.resultShown, 1);
+        // Question 80 took the lowest poem not asked before it.
+        std::array<bool, 100> askedBefore{};
+        for (int q = 0; q < 79; ++q)
+            askedBefore[expected.at(q).poem - 1] = true;
+        const auto lowestFree = std::find(askedBefore.begin(), askedBefore.end(), false) - askedBefore.begin();
+        QCOMPARE(expected.at(79).poem, int(lowestFree) + 1);
+
+        Rig wired;
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
+        training.setShowsKimariji(true);
+        training.attach(wired.game);
+        QVERIFY(!wired.game.dealPolicy());
+        QCOMPARE(playHundred(wired), expected);
+        QCOMPARE(wired.dialogs.resultShown, 1);
+        QCOMPARE(wired.dialogs.resultAverage, bare.dialogs.resultAverage);
+        QCOMPARE(wired.dialogs.resultFaults, bare.dialogs.resultFaults);
+        training.detach(wired.game);
+    }
+
+    // 友札 boards are harder: such a game is practice and never reaches the top ten.
+    void tomofudaOnAllPoemsIsPractice()
+    {
+        QTemporaryDir dir;
+        Rig rig;
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
+        PracticeChoice choice;
+        choice.tomofuda = true;
+        training.practice().setChoice(choice);
+        training.practice().setSummaryShower(
+            [](const QList<PracticeRow> &, const QString &, float, int) { return PracticeSummaryDialog::Choice::Close; });
+        training.attach(rig.game);
+        QVERIFY(rig.game.dealPolicy());
+        rig.settings.questionCount = 5;
+        rig.settings.revealSpeed = 0;
+        rig.game.openNewGame();
+        for (int question = 1; question <= 5; ++question) {
+            rig.game.Start();
+            rig.game.digitPressed(rig.rightCard());
+        }
+        QCOMPARE(rig.dialogs.resultShown, 0);
+        training.detach(rig.game);
+    }
+
+    void rightPickTellsTheKimarijiTheDecidingCharacterAndBothTimes_data()
+    {
+        QTest::addColumn<int>("kamiMode");
+        QTest::addColumn<int>("pickMs");
+        QTest::addColumn<int>("kimarijiLength");
+        QTest::addColumn<int>("decidingCharacter");
+        QTest::addColumn<QString>("text");
+
+        // 15 beside 50 at speed 4: the board decides at the seventh place of the strip (the
+        // space between the phrases is the sixth, no character), at 2800 ms.
+        QTest::newRow("kana, after the deciding character") << int(VerseTable::KamiKana) << 3000 << 7 << 7
+            << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（札が決まってから 0.20秒・この盤では6文字目で決まり）");
+        QTest::newRow("kana, before it") << int(VerseTable::KamiKana) << 2500 << 7 << 7
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（札が決まる 0.30秒前・この盤では6文字目で決まり）");
+        // 君がため　春: the kanji verse decides at its sixth place, at 2400 ms.
+        QTest::newRow("mixed script") << int(VerseTable::KamiKanji) << 2450 << 6 << 6
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（札が決まってから 0.05秒・この盤では5文字目で決まり）");
+    }
+
+    void rightPickTellsTheKimarijiTheDecidingCharacterAndBothTimes()
+    {
+        QFETCH(int, kamiMode);
+        QFETCH(int, pickMs);
+        QFETCH(int, kimarijiLength);
+        QFETCH(int, decidingCharacter);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
+        QSignalSpy picks(&training, &Training::rightPick);
+
+        Rig rig;
+        rig.settings.cardCount = 2;
+        rig.settings.kamiMode = qint16(kamiMode);
+        training.attach(rig.game);
+        rig.scriptBoard(14, {49});
+        rig.game.openNewGame();
+        rig.game.Start();
+        rig.clock.advance(pickMs);
+        rig.game.digitPressed(1);
+        // Off, as it is until the player asks: nothing is told.
+        QCOMPARE(picks.size(), 0);
+
+        training.setShowsKimariji(true);
+        rig.scriptBoard(14, {49});
+        rig.game.openNewGame();
+        rig.game.Start();
+        rig.clock.advance(pickMs);
+        rig.game.digitPressed(1);
+        QCOMPARE(picks.size(), 1);
+        QCOMPARE(picks.at(0).at(0).toInt(), kimarijiLength);
+        QCOMPARE(picks.at(0).at(1).toInt(), decidingCharacter);
+        QCOMPARE(picks.at(0).at(2).toString(), text);
+        training.detach(rig.game);
+    }
+
+    // A history that cannot be read is said so, and never shown as an empty one.
+    void unreadableHistoryIsNeverShownAsEmpty()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.db"));
+        QVERIFY(QDir().mkdir(path)); // a folder where the file should be
+        Training training(filledVerses(), path);
+        QStringList told;
+        MessageBox::setResponder([&](const MessageBox::Request &request) {
+            told << request.text;
+            return QMessageBox::Ok;
+        });
+        QVERIFY(!training.showProgress());
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.at(0).contains(QDir::toNativeSeparators(path)), qPrintable(told.at(0)));
+
+        // Open on a history that could be read, then read again when it cannot.
+        QVERIFY(QDir().rmdir(path));
+        ProgressWindow *window = training.showProgress();
+        QVERIFY(window);
+        QVERIFY(QDir().mkdir(path));
+        QCOMPARE(training.showProgress(), window);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("answerCount"))->text(),
+                 QStringLiteral("練習の記録を読み込めませんでした。表示は前に読んだときのものです。"));
+        delete window;
+    }
+
+    // On a screen too small for it (the offscreen screen is 800 × 600) the window still opens
+    // inside the free area, and its grid scrolls.
+    void progressWindowOpensInsideASmallScreen()
+    {
+        QTemporaryDir dir;
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
+        ProgressWindow *window = training.showProgress();
+        QVERIFY(window);
+        const QRect free = window->screen()->availableGeometry();
+        QVERIFY2(free.contains(window->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())));
+        const auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("gridScroll"));
+        QVERIFY(scroll);
+        if (scroll->widget()->sizeHint().width() > scroll->viewport()->width())
+            QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        delete window;
+    }
+
     void kimarijiLengthsMatchThePublishedCounts()
     {
         const KimarijiTable &table = filledKimariji();
@@ -112,5 +317,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTraining)
+QTEST_MAIN(TestTraining)
 #include "tst_training.moc"

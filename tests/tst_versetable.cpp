@@ -232,7 +232,7 @@ private slots:
     QTest::addRow("poem 51") << 51 << u("かくとだに") << u("　藤原実方朝臣");
     QTest::addRow("poem 52") << 52 << u("あけぬれば") << u("　藤原道信朝臣");
     QTest::addRow("poem 53") << 53 << u("なげきつつ") << u("●右大将道綱母");
-    QTest::addRow("poem 54") << 54 << u("忘れじの") << u("●偽同三司母");
+    QTest::addRow("poem 54") << 54 << u("忘れじの") << u("●儀同三司母");
     QTest::addRow("poem 55") << 55 << u("滝の音は") << u("　大納言公任");
     QTest::addRow("poem 56") << 56 << u("あらざらむ") << u("●和泉式部");
     QTest::addRow("poem 57") << 57 << u("めぐりあひて") << u("●紫式部");
@@ -250,7 +250,7 @@ private slots:
     QTest::addRow("poem 69") << 69 << u("あらしふく") << u("○能因法師");
     QTest::addRow("poem 70") << 70 << u("さびしさに") << u("○良暹法師");
     QTest::addRow("poem 71") << 71 << u("夕されば") << u("　大納言経信");
-    QTest::addRow("poem 72") << 72 << u("音にきく") << u("●佑子内親王家紀伊");
+    QTest::addRow("poem 72") << 72 << u("音にきく") << u("●祐子内親王家紀伊");
     QTest::addRow("poem 73") << 73 << u("高砂の") << u("　前中納言匡房");
     QTest::addRow("poem 74") << 74 << u("憂かりける") << u("　源俊頼朝臣");
     QTest::addRow("poem 75") << 75 << u("ちぎりおき") << u("　藤原基俊");
@@ -258,14 +258,14 @@ private slots:
     QTest::addRow("poem 77") << 77 << u("瀬をはやみ") << u("　崇徳院■");
     QTest::addRow("poem 78") << 78 << u("淡路島") << u("　源兼昌");
     QTest::addRow("poem 79") << 79 << u("秋風に") << u("　左京大夫顕輔");
-    QTest::addRow("poem 80") << 80 << u("長からむ") << u("●侍賢門院堀川");
+    QTest::addRow("poem 80") << 80 << u("長からむ") << u("●待賢門院堀川");
     QTest::addRow("poem 81") << 81 << u("ほととぎす") << u("　後徳大寺左大臣");
     QTest::addRow("poem 82") << 82 << u("思ひわび") << u("○道因法師");
     QTest::addRow("poem 83") << 83 << u("世の中よ") << u("　皇太后宮大夫俊成");
     QTest::addRow("poem 84") << 84 << u("ながらへば") << u("　藤原清輔朝臣");
     QTest::addRow("poem 85") << 85 << u("夜もすがら") << u("○俊恵法師");
     QTest::addRow("poem 86") << 86 << u("なげけとて") << u("○西行法師");
-    QTest::addRow("poem 87") << 87 << u("村雨の") << u("○寂連法師");
+    QTest::addRow("poem 87") << 87 << u("村雨の") << u("○寂蓮法師");
     QTest::addRow("poem 88") << 88 << u("難波江の") << u("●皇嘉門院別当");
     QTest::addRow("poem 89") << 89 << u("玉のをよ") << u("●式子内親王■");
     QTest::addRow("poem 90") << 90 << u("見せばやな") << u("●殷富門院大輔");
@@ -273,7 +273,7 @@ private slots:
     QTest::addRow("poem 92") << 92 << u("わが袖は") << u("●二条院讃岐");
     QTest::addRow("poem 93") << 93 << u("世の中は") << u("　鎌倉右大臣");
     QTest::addRow("poem 94") << 94 << u("み吉野の") << u("　参議雅経");
-    QTest::addRow("poem 95") << 95 << u("おほけなく") << u("○前大僧正滋円");
+    QTest::addRow("poem 95") << 95 << u("おほけなく") << u("○前大僧正慈円");
     QTest::addRow("poem 96") << 96 << u("花さそふ") << u("○入道前太政大臣");
     QTest::addRow("poem 97") << 97 << u("こぬ人を") << u("　権中納言定家");
     QTest::addRow("poem 98") << 98 << u("風そよぐ") << u("　従二位家隆");

@@ -39,6 +39,7 @@ BoardWindow *Board::ensureWindow()
         connect(m_window, &BoardWindow::closed, this, &Board::windowClosed);
         connect(m_window, &BoardWindow::poetPictureRequested, this, &Board::poetPictureRequested);
         connect(m_window, &BoardWindow::poemPictureRequested, this, &Board::poemPictureRequested);
+        m_window->setPracticeSet(m_practiceSet);
     }
     return m_window;
 }
@@ -103,10 +104,17 @@ void Board::setFaultCount(int count)
     ensureWindow()->setFaultCount(count);
 }
 
-void Board::showPickFeedback(int stripLength, const QString &text)
+void Board::showPickFeedback(int kimarijiLength, int decidingCharacter, const QString &text)
 {
     if (m_window)
-        m_window->showPickFeedback(stripLength, text);
+        m_window->showPickFeedback(kimarijiLength, decidingCharacter, text);
+}
+
+void Board::setPracticeSet(const QString &name)
+{
+    m_practiceSet = name;
+    if (m_window)
+        m_window->setPracticeSet(name);
 }
 
 void Board::setMessage(const QString &text)

@@ -40,7 +40,9 @@ public:
 
     // After a right pick, when the player asked to see the 決まり字; nothing while the board
     // is unloaded.
-    void showPickFeedback(int stripLength, const QString &text);
+    void showPickFeedback(int kimarijiLength, int decidingCharacter, const QString &text);
+    // The practice set the game deals from, named on the board; empty for the plain game.
+    void setPracticeSet(const QString &name);
 
 signals:
     // The board window went away; the picture windows go with it.
@@ -56,4 +58,5 @@ private:
     Game *m_game = nullptr;
     QPointer<BoardWindow> m_window;
     bool m_placed = false; // the current window has had its first placement
+    QString m_practiceSet;
 };

@@ -297,11 +297,23 @@ void BoardWindow::buildFeedback()
     m_feedback = addLabel({"PickFeedback", {}, {720, 2790, 6855, 315}, designFont(PGothic, 9), BoardGrey, DeepBlue,
                            Qt::AlignCenter});
     m_feedback->hide();
+    // Below the cards, left of the false-touch count: the row the design leaves empty.
+    m_practiceSet = addLabel({"PracticeSet", {}, {720, 5535, 6240, 240}, designFont(PGothic, 9), BoardGrey, DeepBlue,
+                              Qt::AlignLeft | Qt::AlignVCenter});
+    m_practiceSet->setTextFormat(Qt::PlainText);
+    m_practiceSet->hide();
 }
 
-void BoardWindow::showPickFeedback(int stripLength, const QString &text)
+void BoardWindow::setPracticeSet(const QString &name)
 {
-    m_upperVerse->setMarked(stripLength, MarkPeach);
+    m_practiceSet->setText(name.isEmpty() ? QString() : QStringLiteral("出題範囲：") + name);
+    m_practiceSet->setVisible(!name.isEmpty());
+}
+
+void BoardWindow::showPickFeedback(int kimarijiLength, int decidingCharacter, const QString &text)
+{
+    m_upperVerse->setMarked(kimarijiLength, MarkPeach);
+    m_upperVerse->setFramed(decidingCharacter - 1, DeepBlue);
     m_feedback->setText(text);
     m_feedback->show();
 }
@@ -309,6 +321,7 @@ void BoardWindow::showPickFeedback(int stripLength, const QString &text)
 void BoardWindow::clearPickFeedback()
 {
     m_upperVerse->setMarked(0);
+    m_upperVerse->setFramed(-1);
     m_feedback->hide();
     m_feedback->clear();
 }

@@ -39,10 +39,13 @@ public:
     void setQuestionNumber(int number);
     void setFaultCount(int count);
     void setMessage(const QString &text);
-    // After a right pick: the strip's first `stripLength` characters marked and a line of
-    // figures between the rows of cards. Both go when the strip or the message changes.
-    void showPickFeedback(int stripLength, const QString &text);
+    // After a right pick: the strip's first `kimarijiLength` characters marked, the character
+    // at `decidingCharacter` (1..) that decided the board framed, and a line of figures
+    // between the rows of cards. All go when the strip or the message changes.
+    void showPickFeedback(int kimarijiLength, int decidingCharacter, const QString &text);
     void clearPickFeedback();
+    // 出題範囲 of a practice game, below the cards; hidden for the plain game.
+    void setPracticeSet(const QString &name);
 
     // Closes the board for a game that is already stopping, without stopping it again.
     void closeFromGame();
@@ -53,6 +56,7 @@ public:
     QPushButton *startButton() const { return m_start; }
     QPushButton *endButton() const { return m_end; }
     QLabel *pickFeedbackLabel() const { return m_feedback; }
+    QLabel *practiceSetLabel() const { return m_practiceSet; }
     QMenu *popupMenu() const { return m_menu; }
 
 signals:
@@ -95,6 +99,7 @@ private:
     QLabel *m_faultCount = nullptr;       // Label48
     QLabel *m_message = nullptr;          // Label37
     QLabel *m_feedback = nullptr;         // not in the design: shown only when asked for
+    QLabel *m_practiceSet = nullptr;      // not in the design: shown only for practice
     QMenu *m_menu = nullptr;              // menu_1
 
     QHash<QWidget *, std::function<void()>> m_clickHandlers;

@@ -29,4 +29,11 @@ public:
     // At the end of a game that was not lost: true when the policy has shown the game's end
     // itself, so that the result is never offered to the top-ten table.
     virtual bool takeResult(float averageTime, int faultCount) = 0;
+    // At the end of a lost game, once its last question was reported: true when the policy
+    // has shown the game's end itself, in place of the question whether to try again.
+    virtual bool takeLoss(int faultCount)
+    {
+        Q_UNUSED(faultCount);
+        return false;
+    }
 };

@@ -347,6 +347,9 @@ void Game::JudgeAnswer()
     m_pickedCard = SettledCard;
     reportSettled(m_clock.monotonicMs() - m_startMonotonicMs[m_questionNo], true);
 
+    // A practice game ends in its own summary, which deals the next game or closes the board.
+    if (m_policy && m_policy->takeLoss(m_faultCount))
+        return;
     if (m_dialogs.askRetry()) {
         armNewGameOnClearBoard();
     } else {

@@ -57,6 +57,16 @@ void VerticalText::setMarked(int count, const QColor &colour)
     update();
 }
 
+void VerticalText::setFramed(int index, const QColor &colour)
+{
+    index = std::max(-1, index);
+    if (index == m_framedIndex && colour == m_frameColour)
+        return;
+    m_framedIndex = index;
+    m_frameColour = colour;
+    update();
+}
+
 int VerticalText::cellSize() const
 {
     const QFont f = font();
@@ -108,6 +118,11 @@ void VerticalText::paintEvent(QPaintEvent *)
     painter.setClipRect(contentArea());
     for (int i = 0; i < std::min<qsizetype>(m_markedCount, m_text.size()); ++i)
         painter.fillRect(cellRect(i), m_markColour);
+    if (m_framedIndex >= 0 && m_framedIndex < m_text.size()) {
+        // Two pixels inside the cell, so the frame never reaches a neighbour's glyph.
+        painter.setPen(QPen(m_frameColour, 2));
+        painter.drawRect(QRectF(cellRect(m_framedIndex)).adjusted(1, 1, -1, -1));
+    }
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());

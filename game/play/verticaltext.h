@@ -32,6 +32,10 @@ public:
     // a highlighter; 0 marks none.
     int markedCount() const { return m_markedCount; }
     void setMarked(int count, const QColor &colour = QColor());
+    // The cell of the character at `index` (0..) outlined in `colour`, a mark of another
+    // shape than the highlighter's; -1 frames none.
+    int framedIndex() const { return m_framedIndex; }
+    void setFramed(int index, const QColor &colour = QColor());
 
     // The side of a cell: the font's em in pixels.
     int cellSize() const;
@@ -56,4 +60,6 @@ private:
     bool m_border = false;
     int m_markedCount = 0;
     QColor m_markColour;
+    int m_framedIndex = -1;
+    QColor m_frameColour;
 };

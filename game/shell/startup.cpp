@@ -7,6 +7,7 @@
 #include "training/poempickdialog.h"
 #include "mainwindow.h"
 #include "platform/fonts.h"
+#include "platform/placement.h"
 #include "settings/settingscommands.h"
 #include "settings/settingsfiles.h"
 #include "shellcommands.h"
@@ -30,8 +31,8 @@ Program::Program(QObject *parent)
 Program::~Program()
 {
     // The training layer goes before the game that points to it.
-    m_game.setQuestionListener(nullptr);
-    m_game.setDealPolicy(nullptr);
+    if (m_training)
+        m_training->detach(m_game);
     delete m_mainWindow;
     delete m_splash;
 }
@@ -79,13 +80,13 @@ void Program::Main()
     m_verseTable.fill();
     SettingsFiles::LoadSettings(m_settings);
     m_training = std::make_unique<Training>(m_verseTable, HistoryStore::defaultPath());
-    m_game.setQuestionListener(m_training.get());
-    m_game.setDealPolicy(m_training->practice().dealPolicy());
-    connect(&m_training->recorder(), &HistoryRecorder::rightPick, this, [this](int stripLength, const QString &text) {
-        if (m_training->showsKimariji())
-            m_board.showPickFeedback(stripLength, text);
-    });
+    m_training->attach(m_game);
+    connect(m_training.get(), &Training::rightPick, &m_board, &Board::showPickFeedback);
     connect(&m_training->recorder(), &HistoryRecorder::problem, this, &Program::showHistoryProblem);
+    Practice &practice = m_training->practice();
+    m_board.setPracticeSet(practice.setInForce());
+    connect(&practice, &Practice::setInForceChanged, &m_board, &Board::setPracticeSet);
+    connect(&practice, &Practice::setUnavailable, this, &Program::showHistoryProblem);
 
     // The first game is armed on a board that stays hidden until the player opens a game;
     // the splash comes up before its first question is dealt.
@@ -186,6 +187,7 @@ void Program::connectTraining()
     }
     choose(QStringLiteral("setLengths"), [this, main](PracticeChoice &choice) {
         LengthPickDialog dialog(m_training->kimariji(), choice.lengths, main);
+        centreOnScreen(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.chosenLengths().isEmpty())
             return false;
         choice.kind = PracticeChoice::Kind::Lengths;
@@ -194,6 +196,7 @@ void Program::connectTraining()
     });
     choose(QStringLiteral("setNumbers"), [this, main](PracticeChoice &choice) {
         PoemPickDialog dialog(m_training->kimariji(), choice.poems, main);
+        centreOnScreen(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.chosenPoems().isEmpty())
             return false;
         choice.kind = PracticeChoice::Kind::Numbers;
@@ -207,6 +210,10 @@ void Program::connectTraining()
             return true;
         });
     }
+    choose(QStringLiteral("setUnasked"), [](PracticeChoice &choice) {
+        choice.kind = PracticeChoice::Kind::Unasked;
+        return true;
+    });
     connect(main->action(QStringLiteral("tomofuda")), &QAction::triggered, this, [this](bool on) {
         PracticeChoice choice = m_training->practice().choice();
         choice.tomofuda = on;
@@ -234,7 +241,7 @@ void Program::choosePractice(const PracticeChoice &choice)
     // A question already dealt belongs to the old set, as one in the old script does to the
     // old script: the board closes and the next game deals from the new set.
     m_game.stopGame();
-    m_game.setDealPolicy(m_training->practice().dealPolicy());
+    m_training->attach(m_game);
     showPracticeChoice();
 }
 
@@ -255,6 +262,9 @@ void Program::showPracticeChoice()
         break;
     case PracticeChoice::Kind::Weakest:
         item = QStringLiteral("setWeakest%1").arg(choice.weakestCount);
+        break;
+    case PracticeChoice::Kind::Unasked:
+        item = QStringLiteral("setUnasked");
         break;
     }
     m_mainWindow->action(item)->setChecked(true);

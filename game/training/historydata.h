@@ -2,12 +2,13 @@
 
 #include <QDate>
 #include <QList>
+#include <QString>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-// What the 成績 window and the exports read from the history: plain values, so a window can
+// What the 練習の記録 window and the exports read from the history: plain values, so a window can
 // be shown and tested without a database.
 
 // One of a poem's latest answers, right or lost.
@@ -38,16 +39,25 @@ struct PoemRecord
     static constexpr int TypicalCount = 10;
 
     // The median of the latest TypicalCount times from the deciding character; NaN while the
-    // poem has no right answer.
+    // poem has no right answer. A card taken before its deciding character was a guess, which
+    // tells nothing of how fast the player takes it: guesses are left out.
     double typicalFromDeciding() const
     {
-        const QList<double> right = recentFromDeciding();
+        QList<double> right = recentFromDeciding();
+        right.removeIf([](double seconds) { return seconds < 0; });
         QList<double> latest = right.mid(std::max<qsizetype>(0, right.size() - TypicalCount));
         if (latest.isEmpty())
             return std::nan("");
         std::sort(latest.begin(), latest.end());
         const qsizetype n = latest.size();
         return n % 2 ? latest.at(n / 2) : (latest.at(n / 2 - 1) + latest.at(n / 2)) / 2.0;
+    }
+
+    // Right answers among the latest taken before the deciding character.
+    int recentGuesses() const
+    {
+        const QList<double> right = recentFromDeciding();
+        return int(std::count_if(right.cbegin(), right.cend(), [](double seconds) { return seconds < 0; }));
     }
 
 private:
@@ -78,4 +88,13 @@ struct HistorySummary
     std::array<PoemRecord, 100> poems; // by poem index (number - 1)
     QList<DayRecord> days;             // oldest first, only days with play
     qint64 answerCount = 0;
+};
+
+// A read of the history: its summary, or, when it could not be read, why in the player's
+// words. A failed read never passes for an empty history.
+struct HistoryRead
+{
+    HistorySummary summary;
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
 };

@@ -128,3 +128,11 @@ int KimarijiTable::stripLength(int column, int poemIndex) const
 {
     return column == VerseTable::KamiKanji ? m_kanjiStripLength.at(poemIndex) : m_kanaStripLength.at(poemIndex);
 }
+
+int KimarijiTable::characterNumber(const QString &verse, int stripIndex)
+{
+    if (stripIndex < 1 || stripIndex > verse.size())
+        return 0;
+    const QStringView opening = QStringView(verse).left(stripIndex);
+    return int(opening.size() - opening.count(VerseTable::PhraseSpace));
+}

@@ -40,6 +40,10 @@ public:
     // every sound of the 決まり字, whichever way its kanji are read.
     int stripLength(int column, int poemIndex) const;
 
+    // The character at place `stripIndex` (1..) of a verse on the strip, as a player counts
+    // them: the spaces between phrases are no characters. 0 for a place outside the verse.
+    static int characterNumber(const QString &verse, int stripIndex);
+
 private:
     std::array<QString, VerseTable::PoemCount> m_heard;
     std::array<QString, VerseTable::PoemCount> m_kimariji;

@@ -4,11 +4,13 @@
 #include "historystore.h"
 #include "kimariji.h"
 #include "practiceset.h"
+#include "weakness.h"
 
 #include <QApplication>
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,7 +20,7 @@ const QString PoemsKey = QStringLiteral("Training/Practice/Poems");
 const QString WeakestKey = QStringLiteral("Training/Practice/WeakestCount");
 const QString TomofudaKey = QStringLiteral("Training/Practice/Tomofuda");
 
-const char *const KindNames[] = {"all", "lengths", "numbers", "weakest"};
+const char *const KindNames[] = {"all", "lengths", "numbers", "weakest", "unasked"};
 
 // The whole numbers of a stored list within [low, high], ascending and distinct; anything
 // else in it is dropped.
@@ -66,6 +68,9 @@ QString PracticeChoice::name() const
     case Kind::Weakest:
         text = QStringLiteral("苦手な札 %1首").arg(weakestCount);
         break;
+    case Kind::Unasked:
+        text = QStringLiteral("まだ出ていない札");
+        break;
     }
     return tomofuda ? text + QStringLiteral("・友札") : text;
 }
@@ -106,9 +111,9 @@ void PracticeChoice::save() const
     settings.setValue(TomofudaKey, tomofuda);
 }
 
-// The weakest poems change with every question played, so a game's first deal reads them
-// afresh once one has been played since they were last read (a game dealt again with none
-// played, as opening the board does, keeps them).
+// The weakest and the unasked poems change with every question played, so a game's first
+// deal reads them afresh once one has been played since they were last read (a game dealt
+// again with none played, as opening the board does, keeps them).
 class Practice::Set : public PracticeSet
 {
 public:
@@ -121,19 +126,25 @@ public:
     Deal deal(const std::array<qint16, 100> &used, int cardCount, const Draw &draw) override
     {
         const bool firstOfGame = std::all_of(used.begin(), used.end(), [](qint16 u) { return u == 0; });
-        if (firstOfGame && m_practice.m_choice.kind == PracticeChoice::Kind::Weakest && m_practice.m_weakestStale) {
-            setPool(Weakness::weakest(m_practice.m_readHistory(), m_practice.m_choice.weakestCount));
-            m_practice.m_weakestStale = false;
-        }
+        if (firstOfGame && m_practice.m_readStale)
+            m_practice.readPoolFromHistory();
         return PracticeSet::deal(used, cardCount, draw);
+    }
+
+    bool takeLoss(int faultCount) override
+    {
+        m_practice.showSummary(std::nanf(""), faultCount);
+        return true;
     }
 
 private:
     Practice &m_practice;
 };
 
-Practice::Practice(const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory, QObject *parent)
+Practice::Practice(const VerseTable &verses, const KimarijiTable &kimariji, std::function<HistoryRead()> readHistory,
+                   QObject *parent)
     : QObject(parent)
+    , m_verses(verses)
     , m_kimariji(kimariji)
     , m_readHistory(std::move(readHistory))
     , m_set(std::make_unique<Set>(kimariji, *this))
@@ -159,11 +170,12 @@ void Practice::setChoice(const PracticeChoice &choice)
 
 void Practice::applyChoice()
 {
-    m_weakestStale = true; // a new choice of the weakest reads them afresh
+    m_readStale = true; // a new choice of the weakest reads them afresh
     m_set->setTomofuda(m_choice.tomofuda);
     switch (m_choice.kind) {
     case PracticeChoice::Kind::All:
-    case PracticeChoice::Kind::Weakest: // drawn afresh at each game's first deal
+    case PracticeChoice::Kind::Weakest: // read afresh at each game's first deal
+    case PracticeChoice::Kind::Unasked:
         m_set->setPool({});
         break;
     case PracticeChoice::Kind::Lengths:
@@ -173,6 +185,50 @@ void Practice::applyChoice()
         m_set->setPool(m_choice.poems);
         break;
     }
+    setSetInForce(m_choice.isPlainGame() ? QString() : m_choice.name());
+}
+
+void Practice::readPoolFromHistory()
+{
+    const bool weakest = m_choice.kind == PracticeChoice::Kind::Weakest;
+    if (!weakest && m_choice.kind != PracticeChoice::Kind::Unasked)
+        return;
+    m_readStale = false;
+    const HistoryRead read = m_readHistory();
+    const QList<int> pool = !read.ok() ? QList<int>()
+        : weakest                      ? Weakness::weakest(read.summary, m_choice.weakestCount)
+                                       : Weakness::unasked(read.summary);
+    m_set->setPool(pool);
+    if (!pool.isEmpty()) {
+        setSetInForce(m_choice.name());
+        return;
+    }
+    // Never an invented set under the chosen name: the game deals from all hundred poems,
+    // says so on the board, and the player is told why.
+    QString why;
+    if (!read.ok()) {
+        why = QStringLiteral("練習の記録を読み込めないため、%1を選べませんでした。").arg(weakest ? QStringLiteral("苦手な札") : QStringLiteral("まだ出ていない札"));
+        m_readStale = true; // tried again at the next game
+    } else if (weakest) {
+        why = QStringLiteral("まだ答えた札がないため、苦手な札を選べません。");
+    } else {
+        why = QStringLiteral("百首すべてが一度は出題されています。まだ出ていない札はありません。");
+    }
+    PracticeChoice all = m_choice;
+    all.kind = PracticeChoice::Kind::All;
+    setSetInForce(all.name() + QStringLiteral("（%1を選べず）").arg(weakest ? QStringLiteral("苦手な札") : QStringLiteral("まだ出ていない札")));
+    QString message = why + QStringLiteral("この回は、すべての札から出題します。");
+    if (!read.ok())
+        message += QStringLiteral("\n\n") + read.problem;
+    emit setUnavailable(message);
+}
+
+void Practice::setSetInForce(const QString &name)
+{
+    if (name == m_setInForce)
+        return;
+    m_setInForce = name;
+    emit setInForceChanged(name);
 }
 
 DealPolicy *Practice::dealPolicy()
@@ -186,14 +242,16 @@ void Practice::questionSettled(const QuestionReport &report)
     if (report.questionNo == 1)
         m_rows.clear();
     const HistoryAnswer answer = HistoryRecorder::answerOf(report, QDateTime());
+    const QString &verse = m_verses.at(report.kamiColumn, report.poemIndex);
     m_rows << PracticeRow{answer.questionNo, answer.poemIndex, answer.questionSeconds, answer.fromDecidingSeconds,
-                          answer.falseTouches, answer.lost};
+                          answer.falseTouches, answer.lost,
+                          KimarijiTable::characterNumber(verse, report.decidingCharacter)};
 }
 
 void Practice::showSummary(float averageTime, int faultCount)
 {
     const QList<PracticeRow> rows = m_rows;
-    switch (m_showSummary(rows, m_choice.name(), averageTime, faultCount)) {
+    switch (m_showSummary(rows, m_setInForce, averageTime, faultCount)) {
     case PracticeSummaryDialog::Choice::Again:
         emit newGameRequested();
         break;

@@ -13,11 +13,12 @@
 
 class DealPolicy;
 class KimarijiTable;
+class VerseTable;
 
 // What the player chose under 出題範囲, and 友札で並べる; remembered in the settings store.
 struct PracticeChoice
 {
-    enum class Kind { All, Lengths, Numbers, Weakest };
+    enum class Kind { All, Lengths, Numbers, Weakest, Unasked };
 
     Kind kind = Kind::All;
     QList<int> lengths;    // 1..6, for Lengths
@@ -44,8 +45,8 @@ class Practice : public QObject, public QuestionListener
     Q_OBJECT
 
 public:
-    // `readHistory` answers the history as it stands, for the weakest poems.
-    Practice(const KimarijiTable &kimariji, std::function<HistorySummary()> readHistory,
+    // `readHistory` answers the history as it stands, for the weakest and the unasked poems.
+    Practice(const VerseTable &verses, const KimarijiTable &kimariji, std::function<HistoryRead()> readHistory,
              QObject *parent = nullptr);
     ~Practice() override;
 
@@ -58,7 +59,11 @@ public:
     void questionSettled(const QuestionReport &report) override;
     // The history changed other than by a question played here: the weakest poems are read
     // again for the next game.
-    void historyChanged() { m_weakestStale = true; }
+    void historyChanged() { m_readStale = true; }
+
+    // What the game on the board deals from, as the board names it; empty for the plain game.
+    // It differs from the choice's name when the history could not give the poems chosen.
+    const QString &setInForce() const { return m_setInForce; }
 
     // How the summary is shown and answered; by default the modal PracticeSummaryDialog.
     using SummaryShower = std::function<PracticeSummaryDialog::Choice(const QList<PracticeRow> &rows,
@@ -71,17 +76,26 @@ signals:
     void newGameRequested();
     // 閉じる: practice is over for now.
     void closeRequested();
+    // The set the board's game deals from changed (setInForce()).
+    void setInForceChanged(const QString &name);
+    // The chosen set could not be dealt and the game deals from all hundred poems instead;
+    // `message` says why, in the player's words.
+    void setUnavailable(const QString &message);
 
 private:
     class Set;
     void applyChoice();
+    void readPoolFromHistory();
+    void setSetInForce(const QString &name);
     void showSummary(float averageTime, int faultCount);
 
+    const VerseTable &m_verses;
     const KimarijiTable &m_kimariji;
-    std::function<HistorySummary()> m_readHistory;
+    std::function<HistoryRead()> m_readHistory;
     std::unique_ptr<Set> m_set;
     PracticeChoice m_choice;
     QList<PracticeRow> m_rows; // the current game's settled questions
-    bool m_weakestStale = true; // a question was played since the weakest poems were read
+    bool m_readStale = true; // a question was played since the history was read for the set
+    QString m_setInForce;
     SummaryShower m_showSummary;
 };

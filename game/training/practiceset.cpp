@@ -1,11 +1,9 @@
 #include "practiceset.h"
 
-#include "historydata.h"
 #include "kimariji.h"
 #include "poems/openings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -171,79 +169,3 @@ QList<int> poemsOfLengths(const KimarijiTable &kimariji, const QList<int> &lengt
     }
     return poems;
 }
-
-namespace Weakness {
-
-namespace {
-
-// What one answer costs, in seconds:
-//   cost = clamp(fromDeciding, 0, 3) + 3 × lost + min(falseTouches, 2)
-// A player who knows a poem takes its card well within a second of the deciding sound; three
-// seconds after it the card was not known at all, and waiting longer tells nothing more.
-// Taking the card before the deciding sound is a guess that came off, as good as instant. A
-// lost question costs as much again as the slowest right answer, and each false touch a
-// second, as a touch costs a card in a match; past two touches on one question, further
-// touches tell nothing more.
-constexpr double MaxSeconds = 3.0;
-constexpr double LostCost = 3.0;
-constexpr double FalseTouchCost = 1.0;
-constexpr int CountedFalseTouches = 2;
-
-// The score weighs the answers, newest first, by 0.8^k: half the weight lies on the latest
-// three answers, so a poem the player has just learnt climbs out of the weak ones within a
-// few games, while a single slip among many good answers does not make it weak.
-constexpr double Recency = 0.8;
-
-// Until a poem has been answered KnownAfter times, the missing answers count at the prior
-// cost: score = (n × average + (3 − n) × 2.5) / 3 for n < 3 answers. A poem never asked
-// scores 2.5, near a card not known at all (3), so it ranks among the weak; a poem taken
-// fast once or twice ranks below it, and one lost or touched falsely above it.
-constexpr int KnownAfter = 3;
-constexpr double PriorCost = 2.5;
-
-double answerCost(const RecentAnswer &answer)
-{
-    // A time the history could not give counts as the slowest.
-    const double seconds = std::isnan(answer.fromDeciding) ? MaxSeconds
-                                                           : std::clamp(answer.fromDeciding, 0.0, MaxSeconds);
-    const int touches = std::clamp(answer.falseTouches, 0, CountedFalseTouches);
-    return seconds + (answer.lost ? LostCost : 0.0) + touches * FalseTouchCost;
-}
-
-} // namespace
-
-double score(const PoemRecord &record)
-{
-    const QList<RecentAnswer> &answers = record.recentAnswers;
-    const qsizetype n = answers.size();
-    if (n == 0)
-        return PriorCost;
-    double weight = 1.0;
-    double weighted = 0.0;
-    double weights = 0.0;
-    for (qsizetype k = n - 1; k >= 0; --k) {
-        weighted += weight * answerCost(answers.at(k));
-        weights += weight;
-        weight *= Recency;
-    }
-    const double average = weighted / weights;
-    if (n >= KnownAfter)
-        return average;
-    return (double(n) * average + double(KnownAfter - n) * PriorCost) / KnownAfter;
-}
-
-QList<int> weakest(const HistorySummary &summary, int count)
-{
-    std::array<double, PoemCount> scores{};
-    QList<int> poems = allPoems();
-    for (int p : std::as_const(poems))
-        scores[p] = score(summary.poems[p]);
-    std::stable_sort(poems.begin(), poems.end(), [&](int a, int b) {
-        if (scores[a] != scores[b])
-            return scores[a] > scores[b];
-        return summary.poems[a].asked < summary.poems[b].asked;
-    });
-    return poems.mid(0, std::clamp(count, 0, PoemCount));
-}
-
-} // namespace Weakness

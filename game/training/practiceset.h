@@ -10,8 +10,6 @@
 #include <functional>
 
 class KimarijiTable;
-struct HistorySummary;
-struct PoemRecord;
 
 // A practice game: the questions come only from the poems the player chose, and the cards
 // beside them from the same poems as far as they go, or, with 友札 boards, first from the
@@ -47,12 +45,3 @@ private:
 
 // The poems whose 決まり字 is one of `lengths` sounds long (1..6), ascending.
 QList<int> poemsOfLengths(const KimarijiTable &kimariji, const QList<int> &lengths);
-
-namespace Weakness {
-// How weak the player is on one poem: higher is weaker, from 0 for a poem always taken the
-// moment it is decided.
-double score(const PoemRecord &record);
-// The `count` weakest poems, weakest first; equal scores go to the poem answered fewer
-// times, then to the lower poem number.
-QList<int> weakest(const HistorySummary &summary, int count);
-} // namespace Weakness

@@ -4,6 +4,7 @@
 #include "platform/fonts.h"
 #include "poemcell.h"
 #include "poems/versetable.h"
+#include "weakness.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,10 +22,10 @@ namespace {
 const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 enum Column { MarkColumn, QuestionColumn, PoemColumn, KimarijiColumn, SecondsColumn, FromDecidingColumn,
-              FalseTouchColumn, ColumnCount };
+              DecidedAtColumn, FalseTouchColumn, ColumnCount };
 
 const QString SlowMark = QStringLiteral("▲");
-// Warm, as the slow end of the 成績 colours, and light enough for black text.
+// Warm, as the slow end of the 練習の記録 colours, and light enough for black text.
 const QColor SlowFill(0xfd, 0xdc, 0xbd);
 const QColor MarkColour(0xb0, 0x30, 0x20);
 const QColor LostColour(0x80, 0x80, 0x80);
@@ -88,6 +89,12 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
     figures->addStretch();
     layout->addLayout(figures);
 
+    auto *why = new QLabel(QStringLiteral("練習のゲームは成績優秀者の表には載りません（載るのは、すべての札を友札なしで遊んだゲームです）。"),
+                           this);
+    why->setObjectName(QStringLiteral("notRankedLabel"));
+    why->setWordWrap(true);
+    layout->addWidget(why);
+
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("resultTable"));
     fillTable(rows, kimariji);
@@ -135,7 +142,9 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
     m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("問"), QStringLiteral("札"), QStringLiteral("決まり字"),
                                         QStringLiteral("時間（秒）"), QStringLiteral("札が決まってから（秒）"),
-                                        QStringLiteral("お手つき")});
+                                        QStringLiteral("決まった字"), QStringLiteral("お手つき")});
+    m_table->horizontalHeaderItem(DecidedAtColumn)->setToolTip(
+        QStringLiteral("その盤で、場の札のうち一枚にしか当てはまらなくなった字。札が決まってからの時間は、この字が出た時から数えます。"));
     m_table->horizontalHeaderItem(MarkColumn)->setToolTip(QStringLiteral("▲ 特に時間のかかった問題"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -166,6 +175,8 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
             cellItem(poem ? kimariji.kimariji(row.poemIndex) : QStringLiteral("—"), Qt::AlignLeft),
             cellItem(row.lost ? lostText : secondsFigure(row.seconds), Qt::AlignRight),
             cellItem(row.lost ? lostText : secondsFigure(row.fromDeciding), Qt::AlignRight),
+            cellItem(row.decidingCharacter > 0 ? QStringLiteral("%1文字目").arg(row.decidingCharacter) : QStringLiteral("—"),
+                     Qt::AlignRight),
             cellItem(QString::number(std::max(0, row.falseTouches)), Qt::AlignRight),
         };
         for (int c = 0; c < ColumnCount; ++c) {
@@ -213,20 +224,10 @@ void PracticeSummaryDialog::finish(Choice choice)
 
 QList<int> PracticeSummaryDialog::slowestRows(const QList<PracticeRow> &rows)
 {
-    QList<int> timed;
-    for (int r = 0; r < rows.size(); ++r) {
-        if (isTimed(rows.at(r)))
-            timed << r;
-    }
-    if (timed.isEmpty())
-        return {};
-    // Among equal times the earlier question counts as slower, so the marks never depend on
-    // the sort's whims.
-    std::stable_sort(timed.begin(), timed.end(),
-                     [&rows](int a, int b) { return rows.at(a).fromDeciding > rows.at(b).fromDeciding; });
-    timed.resize(std::max<qsizetype>(1, timed.size() / 4));
-    std::sort(timed.begin(), timed.end());
-    return timed;
+    QList<double> takes;
+    for (const PracticeRow &row : rows)
+        takes << (isTimed(row) ? row.fromDeciding : std::nan(""));
+    return Weakness::slowestTakes(takes);
 }
 
 QList<int> PracticeSummaryDialog::weakPoems(const QList<PracticeRow> &rows)

@@ -18,6 +18,7 @@ struct PracticeRow
     double fromDeciding = 0;
     int falseTouches = 0;
     bool lost = false;
+    int decidingCharacter = 0; // the character, as a player counts them, that decided the board; 0 unknown
 };
 
 // 練習の結果: every question of the practice game just played, its slowest marked, and what

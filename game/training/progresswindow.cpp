@@ -4,6 +4,7 @@
 #include "platform/fonts.h"
 #include "poemcell.h"
 #include "poems/versetable.h"
+#include "weakness.h"
 
 #include <QAbstractButton>
 #include <QAreaSeries>
@@ -20,6 +21,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QValueAxis>
@@ -42,7 +46,7 @@ const QColor TextColour(0x1a, 0x1a, 0x1a);
 const QColor FadedText(0x5a, 0x5a, 0x5a);
 const QColor MarkColour(0xb0, 0x30, 0x20);
 
-// Upper bounds of the time bands, in seconds from the deciding character.
+// Upper bounds of the bands of the weakness score, in seconds as a take is timed.
 constexpr double BandLimits[] = {0.3, 0.6, 1.0, 1.5};
 
 struct BandLook
@@ -94,12 +98,11 @@ void paintBandBox(QPainter &painter, const QRectF &box, ProgressWindow::Band ban
 QString typicalText(const PoemRecord &record)
 {
     const double typical = record.typicalFromDeciding();
-    if (std::isnan(typical))
-        return QStringLiteral("札が決まってから 中央値 —");
-    const QString figure = secondsFigure(typical);
-    QString text = QStringLiteral("札が決まってから 中央値 ") + figure + QStringLiteral("秒");
-    if (figure.startsWith(QChar(0x2212)))
-        text += QStringLiteral("（札が決まる前）");
+    QString text = QStringLiteral("札が決まってから 中央値 ")
+        + (std::isnan(typical) ? QStringLiteral("—") : secondsFigure(typical) + QStringLiteral("秒"));
+    // A guess is neither fast nor slow: counted apart, so the player sees it was no take.
+    if (const int guesses = record.recentGuesses())
+        text += QStringLiteral("　決まる前に取った %1回").arg(guesses);
     return text;
 }
 
@@ -238,6 +241,20 @@ qreal longestLine(const VerseTable &verses, int column, const QFont &font)
     return widest;
 }
 
+// Asks for all the room its page wants, as the page itself would: it scrolls only when the
+// screen cannot give that much (QScrollArea's own hint stops at a few hundred pixels).
+class PageScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 QLabel *addLabel(QLayout *layout, const char *name, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -287,7 +304,7 @@ ProgressWindow::ProgressWindow(const VerseTable &verses, const KimarijiTable &ki
     , m_kimariji(kimariji)
 {
     setObjectName(QStringLiteral("ProgressWindow"));
-    setWindowTitle(QStringLiteral("成績"));
+    setWindowTitle(QStringLiteral("練習の記録"));
     setFont(designFont(Gothic, 10.5));
 
     auto *layout = new QVBoxLayout(this);
@@ -298,7 +315,15 @@ ProgressWindow::ProgressWindow(const VerseTable &verses, const KimarijiTable &ki
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("progressTabs"));
-    m_tabs->addTab(createGridTab(), QStringLiteral("札ごとの成績"));
+    // The grid and the details need more room than a small screen at 2x has: they scroll
+    // there rather than push the window past the screen.
+    auto *gridScroll = new PageScrollArea;
+    gridScroll->setObjectName(QStringLiteral("gridScroll"));
+    gridScroll->setFrameShape(QFrame::NoFrame);
+    gridScroll->setWidgetResizable(true);
+    m_gridPage = createGridTab();
+    gridScroll->setWidget(m_gridPage);
+    m_tabs->addTab(gridScroll, QStringLiteral("札ごとの記録"));
     m_daysPage = new QWidget;
     m_daysPage->setObjectName(QStringLiteral("daysPage"));
     auto *daysLayout = new QVBoxLayout(m_daysPage);
@@ -378,11 +403,16 @@ QWidget *ProgressWindow::createLegend()
     auto *column = new QVBoxLayout(legend);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(4);
-    auto *caption = new QLabel(QStringLiteral("色は、札が決まってから取るまでの時間（直近%1回の正解の中央値）です。")
-                                   .arg(PoemRecord::TypicalCount),
+    auto *caption = new QLabel(QStringLiteral("色は苦手の度合いです。札が決まってから取るまでの時間を新しい答えほど重く平均し、"
+                                              "直近%1回のお手つきと取れなかった問題を加えています。"
+                                              "決まる前に取った札は%2秒と数えます。")
+                                   .arg(Weakness::MistakeWindow)
+                                   .arg(secondsFigure(Weakness::GuessSeconds)),
                                legend);
     caption->setFont(small);
-    caption->setToolTip(QStringLiteral("札が決まるのは、場の札のうち一枚にしか当てはまらない字が出た時です。"));
+    caption->setWordWrap(true);
+    caption->setToolTip(QStringLiteral("札が決まるのは、場の札のうち一枚にしか当てはまらない字が出た時です。"
+                                       "苦手な札の出題と、練習のあとの「苦手な札だけ」も同じ決まりで選びます。"));
     column->addWidget(caption);
     auto *items = new QHBoxLayout;
     items->setSpacing(4);
@@ -476,12 +506,15 @@ ProgressWindow::Band ProgressWindow::bandOf(const PoemRecord &record)
 {
     if (record.asked <= 0)
         return NotAsked;
-    const double typical = record.typicalFromDeciding();
-    if (std::isnan(typical))
+    // As the window shows it: a time that is no number tells nothing and is left out.
+    PoemRecord shown = record;
+    shown.recentAnswers.removeIf([](const RecentAnswer &a) { return !std::isfinite(a.fromDeciding); });
+    if (shown.recentFromDeciding().isEmpty())
         return NoRightAnswer;
+    const double score = Weakness::score(shown);
     int band = Fastest;
     for (double limit : BandLimits) {
-        if (typical < limit)
+        if (score < limit)
             return Band(band);
         ++band;
     }
@@ -523,8 +556,9 @@ void ProgressWindow::setSummary(const HistorySummary &summary)
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         const PoemRecord &record = m_summary.poems.at(p);
         const Band band = bandOf(record);
-        QString detail = band == NotAsked ? bandLabel(NotAsked) : band == NoRightAnswer ? bandLabel(NoRightAnswer)
-                                                                                         : typicalText(record);
+        const QString detail = band == NotAsked ? bandLabel(NotAsked)
+            : band == NoRightAnswer             ? bandLabel(NoRightAnswer)
+                                                : bandLabel(band) + QStringLiteral("\n") + typicalText(record);
         static_cast<BandCell *>(m_cells.at(p))->setBand(band, detail);
     }
     showDetail();
@@ -728,7 +762,10 @@ void ProgressWindow::ensureDaysChart()
 {
     if (m_daysChart)
         return;
-    m_daysCaption = new QLabel(QStringLiteral("1問あたりの平均時間を日ごとに表しています（その日に遊んだゲームの平均）。"), m_daysPage);
+    m_daysCaption = new QLabel(QStringLiteral("「開始」から正しい札を取るまでの1問あたりの平均時間を、日ごとに表しています。"
+                                              "その日に遊んだすべてのゲーム（練習を含む）の平均です。"),
+                               m_daysPage);
+    m_daysCaption->setWordWrap(true);
     m_daysCaption->setObjectName(QStringLiteral("daysCaption"));
 
     QChart *chart = plainChart();
@@ -799,4 +836,22 @@ void ProgressWindow::updateDaysChart()
     m_daysX->setTickCount(int(intervals) + 1);
     m_daysY->setRange(0, std::max(1.0, highest * 1.1));
     m_daysY->applyNiceNumbers();
+}
+
+void ProgressWindow::setUnreadable()
+{
+    m_answerCount->setText(QStringLiteral("練習の記録を読み込めませんでした。表示は前に読んだときのものです。"));
+}
+
+void ProgressWindow::placeOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        adjustSize();
+        return;
+    }
+    // Room for the window manager's frame around it.
+    const QSize free = screen->availableGeometry().size() - QSize(16, 40);
+    resize(sizeHint().boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free)));
+    move(screen->availableGeometry().center() - rect().center());
 }

@@ -22,17 +22,17 @@ class QTabWidget;
 class QValueAxis;
 class VerseTable;
 
-// 成績: the player's history at a glance. The first tab colours the hundred poems by how
-// soon after the 決まり字 the player usually takes them and details the chosen one; the
-// second shows the average time of each day's games. It shows what it is given; the store
-// reads the history.
+// 練習の記録: the player's history at a glance. The first tab colours the hundred poems by how
+// weak the player is on each (the rule of 苦手な札) and details the chosen one; the second
+// shows the average time of each day's games. It shows what it is given; the store reads
+// the history.
 class ProgressWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The colour of a poem in the grid. The first five are the player's typical time from the
-    // deciding character, fastest first.
+    // The colour of a poem in the grid. The first five are bands of its weakness score
+    // (seconds, as a take from the deciding character is timed), strongest first.
     enum Band { Fastest, Fast, Middle, Slow, Slowest, NoRightAnswer, NotAsked };
     static constexpr int BandCount = NotAsked + 1;
 
@@ -40,6 +40,11 @@ public:
 
     // May be called again with fresh data; the chosen poem and order stay.
     void setSummary(const HistorySummary &summary);
+    // A fresh read failed: the figures shown are the last ones read, and the window says so.
+    void setUnreadable();
+
+    // Sized to its content as far as the screen's free area allows, and put in its middle.
+    void placeOnScreen();
 
     static Band bandOf(const PoemRecord &record);
     static QColor bandColour(Band band);
@@ -82,6 +87,7 @@ private:
     int m_selected = 0;
 
     QTabWidget *m_tabs = nullptr;
+    QWidget *m_gridPage = nullptr; // scrolls when the screen is too small for it
     QLabel *m_answerCount = nullptr;
     QRadioButton *m_numberOrder = nullptr;
     QRadioButton *m_learningOrder = nullptr;

@@ -1,6 +1,7 @@
 #include "training.h"
 
 #include "historyexport.h"
+#include "play/game.h"
 #include "historystore.h"
 #include "platform/messagebox.h"
 #include "platform/placement.h"
@@ -8,6 +9,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QSettings>
@@ -30,15 +32,43 @@ Training::Training(const VerseTable &verses, const QString &historyPath, QObject
     , m_kimariji(verses)
     , m_historyPath(historyPath)
     , m_recorder(m_kimariji, historyPath)
-    , m_practice(m_kimariji, [this] { return readHistory(); })
+    , m_practice(verses, m_kimariji, [this] { return readHistory(); })
     , m_showsKimariji(QSettings().value(ShowKimarijiKey, false).toBool())
 {
+}
+
+void Training::attach(Game &game)
+{
+    game.setQuestionListener(this);
+    game.setDealPolicy(m_practice.dealPolicy());
+}
+
+void Training::detach(Game &game)
+{
+    game.setQuestionListener(nullptr);
+    game.setDealPolicy(nullptr);
 }
 
 void Training::questionSettled(const QuestionReport &report)
 {
     m_recorder.questionSettled(report);
     m_practice.questionSettled(report);
+    if (report.lost || !m_showsKimariji)
+        return;
+
+    const double pick = double(report.settledMs) / 1000.0;
+    const double fromDeciding = double(report.settledMs - report.decidingShownMs) / 1000.0;
+    const QString decided = fromDeciding >= 0
+        ? QStringLiteral("札が決まってから %1秒").arg(fromDeciding, 0, 'f', 2)
+        : QStringLiteral("札が決まる %1秒前").arg(-fromDeciding, 0, 'f', 2);
+    const QString &verse = m_verses.at(report.kamiColumn, report.poemIndex);
+    const int character = KimarijiTable::characterNumber(verse, report.decidingCharacter);
+    const QString where = character > 0 ? QStringLiteral("・この盤では%1文字目で決まり").arg(character) : QString();
+    emit rightPick(m_kimariji.stripLength(report.kamiColumn, report.poemIndex), report.decidingCharacter,
+                   QStringLiteral("決まり字「%1」　取るまで %2秒（%3%4）")
+                       .arg(m_kimariji.kimariji(report.poemIndex))
+                       .arg(pick, 0, 'f', 2)
+                       .arg(decided, where));
 }
 
 HistorySummary Training::readSummary(const QString &historyPath, QString *problem, int busyTimeoutMs)
@@ -50,12 +80,13 @@ HistorySummary Training::readSummary(const QString &historyPath, QString *proble
     return summary;
 }
 
-HistorySummary Training::readHistory(QString *problem)
+HistoryRead Training::readHistory()
 {
-    // The last answers may still be on their way to the file. The game waits on this read,
-    // so it waits a short while for another program's lock.
+    HistoryRead read;
+    // The last answers may still be on their way to the file.
     m_recorder.waitUntilWritten();
-    return readSummary(m_historyPath, problem, 250);
+    read.summary = readSummary(m_historyPath, &read.problem, 250);
+    return read;
 }
 
 Training::~Training()
@@ -71,10 +102,14 @@ void Training::setShowsKimariji(bool on)
 
 ProgressWindow *Training::showProgress(QWidget *parent)
 {
-    QString problem;
-    const HistorySummary summary = readHistory(&problem);
-    if (!problem.isEmpty())
-        tell(parent, problem, QMessageBox::Warning);
+    const HistoryRead read = readHistory();
+    if (!read.ok()) {
+        // What is open keeps the figures it was last given, marked as such.
+        if (m_progress)
+            m_progress->setUnreadable();
+        tell(parent, read.problem, QMessageBox::Warning);
+        return m_progress;
+    }
 
     const bool fresh = !m_progress;
     if (fresh) {
@@ -82,9 +117,9 @@ ProgressWindow *Training::showProgress(QWidget *parent)
         m_progress->setWindowFlag(Qt::Window);
         m_progress->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_progress->setSummary(summary);
+    m_progress->setSummary(read.summary);
     if (fresh)
-        centreOnScreen(m_progress);
+        m_progress->placeOnScreen();
     m_progress->show();
     m_progress->raise();
     m_progress->activateWindow();
@@ -103,7 +138,10 @@ QString Training::chooseSaveFile(QWidget *parent, const QString &title, const QS
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("CSV ファイル (*.csv)"));
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The program runs in its data folder, where a dialog would otherwise open: start where
+    // the player keeps documents, or at home.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog.selectFile(suggested);
     centreOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -123,7 +161,7 @@ void Training::exportWith(QWidget *parent, const SaveChooser &chooser, const QSt
     const bool written = write(path, &error);
     QGuiApplication::restoreOverrideCursor();
     if (written) {
-        tell(parent, QStringLiteral("成績を書き出しました。\n\n%1").arg(QDir::toNativeSeparators(path)),
+        tell(parent, QStringLiteral("練習の記録を書き出しました。\n\n%1").arg(QDir::toNativeSeparators(path)),
              QMessageBox::Information);
     } else {
         tell(parent, error, QMessageBox::Warning);
@@ -132,7 +170,7 @@ void Training::exportWith(QWidget *parent, const SaveChooser &chooser, const QSt
 
 void Training::exportAnswers(QWidget *parent, const SaveChooser &chooser)
 {
-    const QString suggested = QStringLiteral("成績-全記録-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString suggested = QStringLiteral("練習の記録-全記録-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
     exportWith(parent, chooser, QStringLiteral("全記録の書き出し"), suggested, [this](const QString &path, QString *error) {
         HistoryStore store(HistoryStore::pathForReading(m_historyPath), 250);
         return HistoryExport::writeAnswers(store, m_kimariji, path, error);
@@ -141,29 +179,28 @@ void Training::exportAnswers(QWidget *parent, const SaveChooser &chooser)
 
 void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
 {
-    const QString suggested = QStringLiteral("成績-札ごと-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
-    exportWith(parent, chooser, QStringLiteral("札ごとの成績の書き出し"), suggested, [this](const QString &path, QString *error) {
-        QString problem;
-        const HistorySummary summary = readHistory(&problem);
-        if (!problem.isEmpty()) {
-            *error = problem; // a summary of nothing would pass for a player who never played
+    const QString suggested = QStringLiteral("練習の記録-札ごと-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+    exportWith(parent, chooser, QStringLiteral("札ごとの記録の書き出し"), suggested, [this](const QString &path, QString *error) {
+        const HistoryRead read = readHistory();
+        if (!read.ok()) {
+            *error = read.problem; // a summary of nothing would pass for a player who never played
             return false;
         }
-        return HistoryExport::writePoems(summary, m_historyPath, m_verses, m_kimariji, path, error);
+        return HistoryExport::writePoems(read.summary, m_historyPath, m_verses, m_kimariji, path, error);
     });
 }
 
 void Training::clearHistory(QWidget *parent)
 {
     const QMessageBox::StandardButton answer = MessageBox::show(
-        parent, {QStringLiteral("これまでに記録したすべての成績（問題ごとの時間、お手つき、日ごとの記録）を消去します。"
-                                "消去した成績は元に戻せません。\n\n成績を消去しますか？"),
+        parent, {QStringLiteral("これまでの練習の記録（問題ごとの時間、お手つき、日ごとの記録）をすべて消去します。"
+                                "消去した記録は元に戻せません。成績優秀者の表は変わりません。\n\n練習の記録を消去しますか？"),
                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Warning, {}, false});
     if (answer != QMessageBox::Yes)
         return;
     if (!m_recorder.clear()) {
         tell(parent,
-             QStringLiteral("成績を消去できませんでした。ファイルが書き込めないか、ほかのプログラムが使用中です。\n\n%1")
+             QStringLiteral("練習の記録を消去できませんでした。ファイルが書き込めないか、ほかのプログラムが使用中です。\n\n%1")
                  .arg(QDir::toNativeSeparators(m_historyPath)),
              QMessageBox::Warning);
         return;
@@ -171,4 +208,5 @@ void Training::clearHistory(QWidget *parent)
     m_practice.historyChanged();
     if (m_progress)
         m_progress->setSummary(HistorySummary());
+    tell(parent, QStringLiteral("練習の記録を消去しました。"), QMessageBox::Information);
 }

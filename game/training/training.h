@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class Game;
 class ProgressWindow;
 class QWidget;
 class VerseTable;
@@ -29,20 +30,27 @@ public:
     HistoryRecorder &recorder() { return m_recorder; }
     Practice &practice() { return m_practice; }
 
+    // The game reports to the training layer and deals by its practice set: the one wiring
+    // of the program, which tests of the default game use as well.
+    void attach(Game &game);
+    void detach(Game &game);
+
     void questionSettled(const QuestionReport &report) override;
     // The history at `historyPath` as it stands, never creating one; empty while there is
     // none or it cannot be read, and then `problem` says why in the player's words.
     static HistorySummary readSummary(const QString &historyPath, QString *problem, int busyTimeoutMs = 2000);
-    // The same of this game's history, with every answer handed over so far.
-    HistorySummary readHistory(QString *problem = nullptr);
+    // The same of this game's history, with every answer handed over so far. The game's
+    // thread waits on it, so it waits only a short while for answers still on their way or
+    // for another program's lock, and then says the history is busy.
+    HistoryRead readHistory();
     const QString &historyPath() const { return m_historyPath; }
 
     // 決まり字を表示: off until the player turns it on; remembered in the settings store.
     bool showsKimariji() const { return m_showsKimariji; }
     void setShowsKimariji(bool on);
 
-    // 成績: reads the history and shows the window, or brings the open one forward with
-    // fresh figures.
+    // 練習の記録: reads the history and shows the window, or brings the open one forward with
+    // fresh figures. A history that cannot be read is said so, and never shown as empty.
     ProgressWindow *showProgress(QWidget *parent = nullptr);
     ProgressWindow *progressWindow() const;
 
@@ -50,12 +58,18 @@ public:
     using SaveChooser = std::function<QString(QWidget *parent, const QString &title, const QString &suggested)>;
     static QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested);
 
-    // 成績の書き出し: every answer, or the hundred poems' summary, as a CSV file.
+    // 練習の記録の書き出し: every answer, or the hundred poems' summary, as a CSV file.
     void exportAnswers(QWidget *parent, const SaveChooser &chooser = chooseSaveFile);
     void exportPoems(QWidget *parent, const SaveChooser &chooser = chooseSaveFile);
 
-    // 成績の消去: after the player confirms that every record goes.
+    // 練習の記録を消去: after the player confirms that every record goes.
     void clearHistory(QWidget *parent);
+
+signals:
+    // After a right pick, with 決まり字を表示 on: how many characters of the strip hold the
+    // 決まり字, the strip's place (1..) of the character that decided the board, and a line
+    // with the 決まり字 and the pick's times.
+    void rightPick(int kimarijiLength, int decidingCharacter, const QString &text);
 
 private:
     void exportWith(QWidget *parent, const SaveChooser &chooser, const QString &title, const QString &suggested,
