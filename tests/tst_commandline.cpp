@@ -1,10 +1,13 @@
 #include "testsupport.h"
 
+#include "shell/commandline.h"
 #include "training/historystore.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,8 +18,8 @@ struct Outcome
     QString err;
 };
 
-// The real program, as a terminal starts it: no display of any kind, so a window it tried to
-// open would end it with an error.
+// The real program, as a terminal starts it in `dataHome`: no display of any kind, so a window
+// it tried to open would end it with an error.
 Outcome runVelmo(const QStringList &arguments, const QString &language, const QString &dataHome)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -26,6 +29,8 @@ Outcome runVelmo(const QStringList &arguments, const QString &language, const QS
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     QProcess velmo;
     velmo.setProcessEnvironment(environment);
+    // A file named without a folder lands where it can be seen.
+    velmo.setWorkingDirectory(dataHome);
     velmo.start(QStringLiteral(VELMO_PATH), arguments);
     Outcome outcome;
     if (!velmo.waitForFinished(30000) || velmo.exitStatus() != QProcess::NormalExit)
@@ -76,6 +81,34 @@ private slots:
             << QStringList{QStringLiteral("--export-poems needs")};
         QTest::newRow("stray word") << QStringList{QStringLiteral("--version"), QStringLiteral("now")} << English << 2
                                     << QStringList{QStringLiteral("unknown option: now")};
+        // Neither starts the game: the mistake is told on the terminal, with the usage.
+        QTest::newRow("unknown single-dash option")
+            << QStringList{QStringLiteral("-x")} << English << 2
+            << QStringList{QStringLiteral("unknown option: x"), QStringLiteral("Usage: velmo")};
+        QTest::newRow("stray word alone")
+            << QStringList{QStringLiteral("stray")} << Japanese << 2
+            << QStringList{QStringLiteral("知らないオプションです: stray"), QStringLiteral("使い方: velmo")};
+        QTest::newRow("stray word beside Qt's options")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("stray")} << English
+            << 2 << QStringList{QStringLiteral("unknown option: stray"), QStringLiteral("Usage: velmo")};
+        // Qt's options, with their values, are no business of the command line's.
+        QTest::newRow("Qt's options around an answer")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version"),
+                           QStringLiteral("--style"), QStringLiteral("Fusion"), QStringLiteral("-reverse")}
+            << English << 0 << QStringList{QStringLiteral("velmo 2.0")};
+        QTest::newRow("empty file name") << QStringList{QStringLiteral("--export-history=")} << English << 2
+                                         << QStringList{QStringLiteral("--export-history needs")};
+        QTest::newRow("empty file name, Japanese")
+            << QStringList{QStringLiteral("--export-poems"), QString()} << Japanese << 2
+            << QStringList{QStringLiteral("--export-poems には書き出すファイルの名前が必要です")};
+        QTest::newRow("history export twice")
+            << QStringList{QStringLiteral("--export-history"), QStringLiteral("a.csv"),
+                           QStringLiteral("--export-history"), QStringLiteral("b.csv")}
+            << English << 2 << QStringList{QStringLiteral("--export-history can be given only once")};
+        QTest::newRow("poems export twice, Japanese")
+            << QStringList{QStringLiteral("--export-poems=a.csv"), QStringLiteral("-export-poems"),
+                           QStringLiteral("b.csv")}
+            << Japanese << 2 << QStringList{QStringLiteral("--export-poems は一度だけ指定できます")};
     }
 
     void answersWithoutAWindow()
@@ -91,8 +124,83 @@ private slots:
         for (const QString &words : said)
             QVERIFY2(text.contains(words), qPrintable(text));
         QVERIFY2((status == 0 ? outcome.err : outcome.out).isEmpty(), qPrintable(outcome.err + outcome.out));
-        // Answering on the terminal leaves no history behind.
+        // Answering on the terminal leaves no history behind, nor a file of a refused export.
         QVERIFY(QDir(home.path()).isEmpty());
+    }
+
+    // Only arguments that are all Qt's own start the game; whatever else there is goes to
+    // the command line, which answers it or refuses it without a display.
+    void startsTheGameOnlyForQtsOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("game");
+
+        QTest::newRow("none") << QStringList{} << true;
+        QTest::newRow("platform") << QStringList{"-platform", "offscreen"} << true;
+        QTest::newRow("double-dash platform") << QStringList{"--platform", "offscreen"} << true;
+        QTest::newRow("style, both forms")
+            << QStringList{"-style", "Fusion", "-style=Fusion", "--stylesheet=a.qss"} << true;
+        QTest::newRow("a value like an option") << QStringList{"-qwindowtitle", "--help"} << true;
+        QTest::newRow("flags") << QStringList{"-reverse", "-widgetcount", "--nograb"} << true;
+        QTest::newRow("X11's") << QStringList{"-display", ":1", "-geometry", "800x600", "-font", "fixed", "-name", "v",
+                                              "-title", "t", "-session", "s", "-qwindowgeometry", "1x1"}
+                               << true;
+        QTest::newRow("a value-taking option last") << QStringList{"-platform"} << true;
+        QTest::newRow("help") << QStringList{"-h"} << false;
+        QTest::newRow("export after Qt's") << QStringList{"-style", "Fusion", "--export-poems", "p.csv"} << false;
+        QTest::newRow("unknown dash") << QStringList{"-x"} << false;
+        QTest::newRow("unknown double dash") << QStringList{"--fast"} << false;
+        QTest::newRow("stray") << QStringList{"stray"} << false;
+        QTest::newRow("stray after Qt's") << QStringList{"-reverse", "stray"} << false;
+        QTest::newRow("Qt's name with a value it never takes") << QStringList{"-reverse=1"} << false;
+    }
+
+    void startsTheGameOnlyForQtsOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, game);
+        QList<QByteArray> words{QByteArrayLiteral("velmo")};
+        for (const QString &argument : arguments)
+            words << argument.toLocal8Bit();
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        QCOMPARE(CommandLine::wanted(int(words.size()), argv.data()), !game);
+    }
+
+    // With no history yet, the export writes its header alone and leaves no history, nor
+    // its folder, behind.
+    void exportWithoutAHistoryCreatesNone()
+    {
+        QTemporaryDir home;
+        const QString target = home.filePath(QStringLiteral("answers.csv"));
+        const Outcome outcome = runVelmo({QStringLiteral("--export-history"), target}, English, home.path());
+        QCOMPARE(outcome.status, 0);
+        QVERIFY2(outcome.out.contains(target), qPrintable(outcome.out));
+        QVERIFY(contentOf(target).startsWith("日時,ゲーム,問題,"));
+        QCOMPARE(contentOf(target).count('\n'), 1);
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("answers.csv")});
+    }
+
+    // A pipe in the file's place is left a pipe, and its reader is not left waiting for a
+    // file that "was written".
+    void exportOntoAPipeIsRefused()
+    {
+        QTemporaryDir home;
+        const QString pipe = home.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const Outcome outcome = runVelmo({QStringLiteral("--export-history"), pipe}, Japanese, home.path());
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains(pipe) && outcome.err.contains(QStringLiteral("普通のファイルではありません")),
+                 qPrintable(outcome.err));
+        QVERIFY(outcome.out.isEmpty());
+        struct stat after;
+        QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &after), 0);
+        QVERIFY(S_ISFIFO(after.st_mode));
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("pipe")});
     }
 
     void exportsWriteTheMenusFiles()

@@ -1,10 +1,14 @@
 #include "testsupport.h"
+#include "training/csvfile.h"
 #include "training/historyexport.h"
+#include "training/historyrecorder.h"
 #include "training/historystore.h"
 #include "training/kimariji.h"
 
 #include <QDir>
 #include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtTest>
@@ -12,6 +16,12 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +144,50 @@ void setTimeZone(const char *tz)
 {
     qputenv("TZ", tz);
     tzset();
+}
+
+// What a name is on the disk itself, a link not followed: the same kind, node and device
+// number before and after means it was left exactly as it was.
+struct Identity
+{
+    mode_t mode = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+Identity identityOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_mode, status.st_ino, status.st_rdev};
+}
+
+// A socket bound to `path`, open until the caller closes it; -1 when none could be made.
+int bindSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+// Enough answers for several calls of an export's progress.
+QList<HistoryAnswer> manyAnswers(int count)
+{
+    QList<HistoryAnswer> answers;
+    for (int k = 0; k < count; ++k)
+        answers << answer(Start.addSecs(k), k % 50 + 1, k % 100 + 1, 0, 1, 0, 1.0, 3, 2, 0.5, false);
+    return answers;
 }
 
 } // namespace
@@ -320,7 +374,7 @@ private slots:
 
         QString error;
         QVERIFY(!HistoryExport::writeAnswers(store, kimariji, path, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("成績を書き出せませんでした。\n\n")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("練習の記録を書き出せませんでした。\n\n")), qPrintable(error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         error.clear();
@@ -363,9 +417,34 @@ private slots:
         QCOMPARE(entries(locked), QStringList{QStringLiteral("poems.csv")});
     }
 
+    // The store says what is wrong with the history: a later version's is not "damaged".
+    void anUnreadableHistoryLeavesTheOldFile_data()
+    {
+        QTest::addColumn<int>("userVersion"); // 0: no history at all, just text
+        QTest::addColumn<int>("problem");
+
+        QTest::newRow("not a history") << 0 << int(HistoryStore::Problem::CannotOpen);
+        QTest::newRow("a later version's")
+            << HistoryStore::SchemaVersion + 1 << int(HistoryStore::Problem::NewerVersion);
+    }
+
     void anUnreadableHistoryLeavesTheOldFile()
     {
-        writeFile(m_historyPath, QByteArray("not a history, and not to be touched\n").repeated(200));
+        QFETCH(int, userVersion);
+        QFETCH(int, problem);
+        if (userVersion == 0) {
+            writeFile(m_historyPath, QByteArray("not a history, and not to be touched\n").repeated(200));
+        } else {
+            QSqlDatabase later = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
+            later.setDatabaseName(m_historyPath);
+            QVERIFY(later.open());
+            QVERIFY(QSqlQuery(later).exec(QStringLiteral("CREATE TABLE answers (id INTEGER PRIMARY KEY, kept TEXT)")));
+            QVERIFY(QSqlQuery(later).exec(QStringLiteral("PRAGMA user_version=%1").arg(userVersion)));
+            later.close();
+            later = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("later"));
+        }
+        const QByteArray history = contentOf(m_historyPath);
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         writeFile(path, "old");
         HistoryStore store(m_historyPath);
@@ -373,9 +452,149 @@ private slots:
         QString error;
         QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), path, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("成績の記録ファイルを読み込めませんでした")), qPrintable(error));
+        QVERIFY2(error.contains(HistoryRecorder::problemMessage(problem, m_historyPath)), qPrintable(error));
         QCOMPARE(contentOf(path), QByteArray("old"));
+        QCOMPARE(contentOf(m_historyPath), history);
         QCOMPARE(entries(m_dir->path()), (QStringList{QStringLiteral("answers.csv"), QStringLiteral("history.db")}));
+    }
+
+    // Only a regular file is replaced. Neither export takes the place of anything else, nor
+    // opens it: a pipe would wait for its reader, and root would turn a device into a file.
+    void specialFilesAreNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+
+        const QString special = QStringLiteral("普通のファイルではありません");
+        QTest::newRow("pipe") << QStringLiteral("fifo") << special;
+        QTest::newRow("device node") << QStringLiteral("device") << special;
+        QTest::newRow("socket") << QStringLiteral("socket") << special;
+        QTest::newRow("link to a pipe") << QStringLiteral("link") << special;
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("同じ名前のフォルダーがあります。");
+    }
+
+    void specialFilesAreNeverReplaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = m_dir->filePath(QStringLiteral("out.csv"));
+        const QByteArray name = QFile::encodeName(path);
+        int socket = -1;
+        const auto closeSocket = qScopeGuard([&] {
+            if (socket >= 0)
+                ::close(socket);
+        });
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("only root makes a device node");
+            // A null device of the test's own, not the system's.
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        } else if (kind == QLatin1String("socket")) {
+            socket = bindSocket(path);
+            QVERIFY(socket >= 0);
+        } else if (kind == QLatin1String("link")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+            QVERIFY(QFile::link(QStringLiteral("pipe"), path));
+        } else {
+            QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out.csv")));
+        }
+        HistoryStore store(m_historyPath);
+        QList<HistoryAnswer> answers = sampleAnswers();
+        QVERIFY(store.record(answers));
+        const QStringList before = entries(m_dir->path());
+        const Identity identity = identityOf(path);
+        const Identity pipe = identityOf(m_dir->filePath(QStringLiteral("pipe")));
+        const VerseTable &verses = filledVerses();
+        const KimarijiTable kimariji(verses);
+
+        QString error;
+        QVERIFY(!HistoryExport::writeAnswers(store, kimariji, path, &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(reason), qPrintable(error));
+        error.clear();
+        QVERIFY(!HistoryExport::writePoems(store.summary(), m_historyPath, verses, kimariji, path, &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(reason), qPrintable(error));
+
+        QCOMPARE(entries(m_dir->path()), before);
+        QVERIFY(identity == identityOf(path));
+        QVERIFY(pipe == identityOf(m_dir->filePath(QStringLiteral("pipe"))));
+    }
+
+    void progressCountsUpToTheWhole()
+    {
+        HistoryStore store(m_historyPath);
+        QList<HistoryAnswer> answers = manyAnswers(600);
+        QVERIFY(store.record(answers));
+        const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
+        QList<QPair<qint64, qint64>> told;
+        const auto tell = [&](qint64 written, qint64 total) {
+            told << qMakePair(written, total);
+            return true;
+        };
+        bool cancelled = true;
+        QString error;
+        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error, tell, &cancelled),
+                 qPrintable(error));
+        QVERIFY(!cancelled);
+        QCOMPARE(readCsv(path).size(), 1 + 600);
+        QVERIFY2(told.size() >= 3, "told at the start, on the way and at the end");
+        QCOMPARE(told.constFirst(), qMakePair(qint64(0), qint64(600)));
+        QCOMPARE(told.constLast(), qMakePair(qint64(600), qint64(600)));
+        for (qsizetype k = 1; k < told.size(); ++k)
+            QVERIFY(told.at(k - 1).first < told.at(k).first && told.at(k).second == 600);
+    }
+
+    // Cancelled, wherever it is: no file, an old one as it was, and no failure to report.
+    void aCancelledExportLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the call of progress that answers false; -1: the last
+        QTest::addColumn<bool>("oldFile");
+
+        QTest::newRow("at the start") << 0 << false;
+        QTest::newRow("on the way, over an old file") << 1 << true;
+        QTest::newRow("at the end, over an old file") << -1 << true;
+    }
+
+    void aCancelledExportLeavesNoFile()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(bool, oldFile);
+        HistoryStore store(m_historyPath);
+        QList<HistoryAnswer> answers = manyAnswers(600);
+        QVERIFY(store.record(answers));
+        const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
+        if (oldFile)
+            writeFile(path, "old");
+        const QStringList before = entries(m_dir->path());
+        int calls = 0;
+        const auto tell = [&](qint64 written, qint64 total) {
+            const int call = calls++;
+            return call != cancelAt && !(cancelAt < 0 && written == total);
+        };
+        bool cancelled = false;
+        QString error;
+        QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), path, &error, tell, &cancelled));
+        QVERIFY(cancelled);
+        QVERIFY2(!error.contains(QStringLiteral("書き出せませんでした")), qPrintable(error));
+        QCOMPARE(entries(m_dir->path()), before);
+        if (oldFile)
+            QCOMPARE(contentOf(path), QByteArray("old"));
+    }
+
+    // A whole row, not a field alone: fields that need quoting, beside ones that do not,
+    // come back from a reader as they went in.
+    void aRowKeepsCommasQuotesAndLineBreaks()
+    {
+        const QStringList row{QStringLiteral("秋の田の, かりほの庵の"), QStringLiteral("\"苫\"をあらみ"),
+                              QStringLiteral("a\rb"), QString(), QStringLiteral("\r\n"), QStringLiteral("end")};
+        const QString path = m_dir->filePath(QStringLiteral("row.csv"));
+        CsvFile file(path);
+        QVERIFY(file.open());
+        file.writeRow({QStringLiteral("one"), QStringLiteral("two")});
+        file.writeRow(row);
+        QVERIFY2(file.commit(), qPrintable(file.reason()));
+        QCOMPARE(readCsv(path), (QList<QStringList>{{QStringLiteral("one"), QStringLiteral("two")}, row}));
     }
 
     void theHistoryItselfIsNeverTheTarget()
@@ -391,7 +610,7 @@ private slots:
         error.clear();
         QVERIFY(!HistoryExport::writePoems(store.summary(), m_historyPath, filledVerses(), filledKimariji(),
                                            m_historyPath + QStringLiteral("-wal"), &error));
-        QVERIFY2(error.contains(QStringLiteral("成績の記録ファイルそのものには書き出せません")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("練習の記録のファイルそのものには書き出せません")), qPrintable(error));
         HistoryStore reopened(m_historyPath);
         QCOMPARE(reopened.summary().answerCount, answers.size());
     }

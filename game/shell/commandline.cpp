@@ -22,7 +22,7 @@ namespace {
 struct Words
 {
     QString usage, about, options, help, version, exportHistory, exportPoems, file, seeAlso, unknown, missingValue,
-        exported, failed;
+        repeated, exported, failed;
 };
 
 Words wordsFor(bool japanese)
@@ -33,12 +33,13 @@ Words wordsFor(bool japanese)
                 QStringLiteral("オプション:"),
                 QStringLiteral("この説明を表示して終了します。"),
                 QStringLiteral("版の情報を表示して終了します。"),
-                QStringLiteral("成績の全記録（一問一行）を CSV ファイルに書き出して終了します。"),
-                QStringLiteral("札ごとの成績（百首すべて、決まり字つき）を CSV ファイルに書き出して終了します。"),
+                QStringLiteral("練習の記録の全記録（一問一行）を CSV ファイルに書き出して終了します。"),
+                QStringLiteral("札ごとの練習の記録（百首すべて、決まり字つき）を CSV ファイルに書き出して終了します。"),
                 QStringLiteral("ファイル"),
-                QStringLiteral("成績の記録: %1"),
-                QStringLiteral("velmo: 知らないオプションです: %1\n使い方は velmo --help で表示されます。"),
+                QStringLiteral("練習の記録: %1"),
+                QStringLiteral("velmo: 知らないオプションです: %1"),
                 QStringLiteral("velmo: %1 には書き出すファイルの名前が必要です。"),
+                QStringLiteral("velmo: %1 は一度だけ指定できます。"),
                 QStringLiteral("書き出しました: %1"),
                 QStringLiteral("velmo: %1")};
     }
@@ -51,8 +52,9 @@ Words wordsFor(bool japanese)
             QStringLiteral("Write the record of all hundred poems, with their kimariji, to a CSV file and exit."),
             QStringLiteral("file"),
             QStringLiteral("The record is kept in %1"),
-            QStringLiteral("velmo: unknown option: %1\nTry velmo --help."),
+            QStringLiteral("velmo: unknown option: %1"),
             QStringLiteral("velmo: %1 needs the name of the file to write."),
+            QStringLiteral("velmo: %1 can be given only once."),
             QStringLiteral("Written: %1"),
             QStringLiteral("velmo: the export failed (in the game's words below).\n%1")};
 }
@@ -90,18 +92,109 @@ QString helpText(const Words &words)
     return text + QStringLiteral("\n\n") + words.seeAlso.arg(QDir::toNativeSeparators(HistoryStore::defaultPath()));
 }
 
+// Qt's own options, as QCoreApplication, QGuiApplication, QApplication and the X11 platform
+// take them: these start the game and are none of the command line's business. Qt takes each
+// with one dash or two.
+struct QtOption
+{
+    const char *name;
+    bool valueAfter;  // the next word is its value
+    bool valueJoined; // its value may follow an '=' in the same word
+};
+
+constexpr QtOption QtOptions[] = {
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"qwindowicon", true, false},
+    {"qwindowtitle", true, false},
+    {"reverse", false, false},
+    {"session", true, true},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"widgetcount", false, false},
+    {"testability", false, false},
+    {"qmljsdebugger", false, true},
+    {"dialogs", false, true},
+    {"fontengine", false, true},
+    {"darkmode", false, true},
+    // X11's
+    {"display", true, false},
+    {"geometry", true, false},
+    {"font", true, false},
+    {"fn", true, false},
+    {"background", true, false},
+    {"bg", true, false},
+    {"foreground", true, false},
+    {"fg", true, false},
+    {"button", true, false},
+    {"btn", true, false},
+    {"name", true, false},
+    {"title", true, false},
+    {"icon", true, false},
+    {"visual", true, false},
+    {"ncols", true, false},
+    {"cmap", true, false},
+    {"im", true, false},
+    {"inputstyle", true, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+    {"sync", false, false},
+};
+
+// How many words from `at` are one of Qt's options with its value; 0 when that word is not
+// one. A value is taken as Qt takes it, whatever it looks like: `-style --help` asks for a
+// style called --help.
+qsizetype qtWords(const QStringList &arguments, qsizetype at)
+{
+    QStringView word(arguments.at(at));
+    if (word.startsWith(u"--"))
+        word = word.mid(2);
+    else if (word.startsWith(u'-'))
+        word = word.mid(1);
+    else
+        return 0;
+    for (const QtOption &option : QtOptions) {
+        const QString name = QLatin1String(option.name);
+        if (word == name)
+            return option.valueAfter && at + 1 < arguments.size() ? 2 : 1;
+        if (option.valueJoined && word.startsWith(name + u'='))
+            return 1;
+    }
+    return 0;
+}
+
+// The program's name and the arguments that are not Qt's.
+QStringList ownArguments(const QStringList &arguments)
+{
+    QStringList own{arguments.value(0)};
+    for (qsizetype k = 1; k < arguments.size();) {
+        const qsizetype taken = qtWords(arguments, k);
+        if (taken == 0)
+            own << arguments.at(k++);
+        else
+            k += taken;
+    }
+    return own;
+}
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 namespace CommandLine {
 
 bool wanted(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg.startsWith("--") || arg == "-h" || arg == "-v" || arg == "-?")
-            return true;
-    }
-    return false;
+    return ownArguments(argumentsOf(argc, argv)).size() > 1;
 }
 
 int run(int argc, char *argv[])
@@ -117,28 +210,39 @@ int run(int argc, char *argv[])
     const QCommandLineOption exportHistory(QStringLiteral("export-history"), words.exportHistory, words.file);
     const QCommandLineOption exportPoems(QStringLiteral("export-poems"), words.exportPoems, words.file);
     parser.addOptions({help, version, exportHistory, exportPoems});
-    if (!parser.parse(app.arguments())) {
+    // A word the command line does not know must not pass unnoticed, nor start the game in
+    // its place: the user sees what was wrong and how it is written.
+    const auto refuse = [&](const QString &word) {
+        print(stderr, words.unknown.arg(word) + QStringLiteral("\n\n") + helpText(words));
+        return 2;
+    };
+    const QStringList arguments = ownArguments(app.arguments());
+    if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            print(stderr, words.unknown.arg(unknown.first()));
-        } else {
-            // The one other way to fail: the last word, an export, names no file.
-            print(stderr, words.missingValue.arg(app.arguments().constLast()));
-        }
+        if (!unknown.isEmpty())
+            return refuse(unknown.first());
+        // The one other way to fail: the last word, an export, names no file.
+        print(stderr, words.missingValue.arg(arguments.constLast()));
         return 2;
     }
-    // The parser takes whatever word follows an export as its file, another option too: a
-    // file of that name is never what the user meant (./-name writes one if it is).
     for (const QCommandLineOption &option : {exportHistory, exportPoems}) {
-        if (parser.isSet(option) && parser.value(option).startsWith(QLatin1Char('-'))) {
-            print(stderr, words.missingValue.arg(QStringLiteral("--") + option.names().constFirst()));
+        const QString name = QStringLiteral("--") + option.names().constFirst();
+        const QStringList files = parser.values(option);
+        // Two files for one export: writing either alone would leave the user believing
+        // both were written.
+        if (files.size() > 1) {
+            print(stderr, words.repeated.arg(name));
+            return 2;
+        }
+        // The parser takes whatever word follows an export as its file, another option too: a
+        // file of that name is never what the user meant (./-name writes one if it is).
+        if (parser.isSet(option) && (files.constFirst().isEmpty() || files.constFirst().startsWith(QLatin1Char('-')))) {
+            print(stderr, words.missingValue.arg(name));
             return 2;
         }
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        print(stderr, words.unknown.arg(parser.positionalArguments().first()));
-        return 2;
-    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(parser.positionalArguments().first());
     if (parser.isSet(help)) {
         print(stdout, helpText(words));
         return 0;

@@ -1,18 +1,18 @@
 #include "historyexport.h"
 
+#include "csvfile.h"
 #include "historydata.h"
+#include "historyrecorder.h"
 #include "historystore.h"
 #include "kimariji.h"
-#include "platform/savefile.h"
 #include "poems/versetable.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
-#include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,98 +20,19 @@ namespace HistoryExport {
 
 namespace {
 
-// One CSV file on its way to the disk: rows go through the stream's buffer, and the file
-// takes the place of one of its name only at commit().
-class CsvFile
-{
-public:
-    explicit CsvFile(const QString &path)
-        : m_file(path)
-    {
-    }
-
-    bool open()
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            return false;
-        m_stream.setDevice(&m_file);
-        m_stream.setEncoding(QStringConverter::Utf8);
-        m_stream.setGenerateByteOrderMark(false);
-        return true;
-    }
-
-    void writeRow(const QStringList &fields)
-    {
-        for (qsizetype k = 0; k < fields.size(); ++k) {
-            if (k > 0)
-                m_stream << QLatin1Char(',');
-            m_stream << csvField(fields.at(k));
-        }
-        m_stream << QLatin1String("\r\n");
-    }
-
-    bool isWriting() const { return m_stream.status() == QTextStream::Ok; }
-
-    bool commit()
-    {
-        m_stream.flush();
-        const bool written = isWriting() && m_file.error() == QFileDevice::NoError && m_file.flush();
-        // Kept before commitWhole(), whose cancelling of a failed file overwrites it.
-        m_error = m_file.error();
-        if (commitWhole(m_file, written))
-            return true;
-        if (m_error == QFileDevice::NoError)
-            m_error = m_file.error();
-        return false;
-    }
-
-    void cancel() { m_file.cancelWriting(); }
-
-    QFileDevice::FileError error() const { return m_error; }
-
-private:
-    QSaveFile m_file;
-    QTextStream m_stream;
-    QFileDevice::FileError m_error = QFileDevice::NoError;
-};
-
 bool fail(QString *error, const QString &path, const QString &reason)
 {
     if (error) {
-        *error = QStringLiteral("成績を書き出せませんでした。\n\n%1\n\n%2").arg(QDir::toNativeSeparators(path), reason);
+        *error = QStringLiteral("練習の記録を書き出せませんでした。\n\n%1\n\n%2").arg(QDir::toNativeSeparators(path), reason);
     }
     return false;
 }
 
-// Why a file could not be started: the state of the disk says more than the error code,
-// which is the same for a missing folder and a forbidden one.
-QString openReason(const QString &path)
-{
-    if (path.isEmpty())
-        return QStringLiteral("ファイルの名前がありません。");
-    const QFileInfo target(path);
-    if (target.isDir())
-        return QStringLiteral("同じ名前のフォルダーがあります。別の名前を選んでください。");
-    if (!QFileInfo(target.absolutePath()).isDir())
-        return QStringLiteral("保存先のフォルダーが見つかりません。");
-    if (target.exists() && !target.isWritable())
-        return QStringLiteral("同じ名前のファイルが読み取り専用になっています。別の名前を選んでください。");
-    return QStringLiteral("このフォルダーに書き込む許可がありません。別のフォルダーを選んでください。");
-}
+// Rows between two calls of an export's progress: often enough for a smooth bar, seldom
+// enough to cost nothing beside the writing.
+constexpr qint64 ProgressRows = 256;
 
-QString writeReason(QFileDevice::FileError error)
-{
-    switch (error) {
-    case QFileDevice::ResourceError:
-        return QStringLiteral("ディスクの空きが足りません。空きを作ってから、もう一度書き出してください。");
-    case QFileDevice::RenameError:
-        return QStringLiteral("書き出したファイルをその名前で保存できませんでした。同じ名前のファイルを"
-                              "ほかのプログラムで開いていないか確かめてください。");
-    default:
-        return QStringLiteral("ファイルの書き込み中にエラーが起きました。ディスクがいっぱいか、"
-                              "取り外された可能性があります。");
-    }
-}
+const QString IntoTheHistory = QStringLiteral("練習の記録のファイルそのものには書き出せません。別の名前を選んでください。");
 
 // Replacing the history, or the files SQLite keeps beside it, would lose every record.
 bool isHistoryFile(const QString &path, const QString &historyPath)
@@ -218,22 +139,19 @@ QStringList poemRow(int poemIndex, const PoemRecord &record, const VerseTable &v
 
 QString csvField(const QString &text)
 {
-    const bool quoted = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
-        || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-    if (!quoted)
-        return text;
-    QString field = text;
-    field.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
+    return CsvFile::field(text);
 }
 
-bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QString &path, QString *error)
+bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QString &path, QString *error,
+                  const Progress &progress, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     if (isHistoryFile(path, store.path()))
-        return fail(error, path, QStringLiteral("成績の記録ファイルそのものには書き出せません。別の名前を選んでください。"));
+        return fail(error, path, IntoTheHistory);
     CsvFile file(path);
     if (!file.open())
-        return fail(error, path, openReason(path));
+        return fail(error, path, file.reason());
     file.writeRow({
         QStringLiteral("日時"),
         QStringLiteral("ゲーム"),
@@ -251,19 +169,42 @@ bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QStr
         QStringLiteral("札が決まってから（秒）"),
         QStringLiteral("取れなかった"),
     });
-    // A write that failed stops the reading; commit() then tells why.
-    const bool read = store.forEachAnswer([&](const HistoryAnswer &answer) {
-        file.writeRow(answerRow(answer, kimariji));
-        return file.isWriting();
-    });
+    // The poems' totals count every answer without reading them; only a caller that shows
+    // progress pays for them. Answers recorded meanwhile may take the count past them.
+    const qint64 total = progress ? store.summary().answerCount : 0;
+    qint64 written = 0;
+    bool stopped = false;
+    const auto goOn = [&] {
+        stopped = progress && !progress(written, total > 0 ? std::max(total, written) : 0);
+        return !stopped;
+    };
+    bool read = true;
+    if (goOn()) {
+        // A write that failed stops the reading; commit() then tells why.
+        read = store.forEachAnswer([&](const HistoryAnswer &answer) {
+            file.writeRow(answerRow(answer, kimariji));
+            ++written;
+            return file.isWriting() && (written % ProgressRows != 0 || goOn());
+        });
+        // The count of the whole, unless it was the last one given.
+        if (read && !stopped && file.isWriting() && written % ProgressRows != 0)
+            goOn();
+    }
+    if (stopped) {
+        file.cancel();
+        if (cancelled)
+            *cancelled = true;
+        if (error)
+            *error = QStringLiteral("練習の記録の書き出しを取りやめました。ファイルは書き出していません。");
+        return false;
+    }
+    // The store knows what is wrong with the history: a later version's is not damaged.
     if (!read) {
         file.cancel();
-        return fail(error, path,
-                    QStringLiteral("成績の記録ファイルを読み込めませんでした。ファイルが壊れているか、"
-                                   "ほかのプログラムが使用中です。"));
+        return fail(error, path, HistoryRecorder::problemMessage(int(store.problem()), store.path()));
     }
     if (!file.commit())
-        return fail(error, path, writeReason(file.error()));
+        return fail(error, path, file.reason());
     return true;
 }
 
@@ -271,10 +212,10 @@ bool writePoems(const HistorySummary &summary, const QString &historyPath, const
                 const KimarijiTable &kimariji, const QString &path, QString *error)
 {
     if (isHistoryFile(path, historyPath))
-        return fail(error, path, QStringLiteral("成績の記録ファイルそのものには書き出せません。別の名前を選んでください。"));
+        return fail(error, path, IntoTheHistory);
     CsvFile file(path);
     if (!file.open())
-        return fail(error, path, openReason(path));
+        return fail(error, path, file.reason());
     file.writeRow({
         QStringLiteral("札番号"),
         QStringLiteral("決まり字"),
@@ -291,7 +232,7 @@ bool writePoems(const HistorySummary &summary, const QString &historyPath, const
     for (int p = 0; p < VerseTable::PoemCount; ++p)
         file.writeRow(poemRow(p, summary.poems[p], verses, kimariji));
     if (!file.commit())
-        return fail(error, path, writeReason(file.error()));
+        return fail(error, path, file.reason());
     return true;
 }
 
