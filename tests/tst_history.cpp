@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,6 +22,27 @@
 namespace {
 
 using Rig = RigOn<FakeClock>;
+
+const QDateTime Morning(QDate(2026, 12, 17), QTime(9, 0));
+
+// Hands `count` answers to the recorder, the k-th stamped k seconds after Morning.
+void handOver(HistoryRecorder &recorder, int count, int firstSecond = 0)
+{
+    int second = firstSecond;
+    recorder.setNow([&second] { return Morning.addSecs(second++); });
+    QuestionReport report;
+    for (int k = 0; k < count; ++k) {
+        report.questionNo = k % 10 + 1;
+        report.poemIndex = k % 100;
+        recorder.questionSettled(report);
+    }
+    recorder.setNow([] { return QDateTime::currentDateTime(); });
+}
+
+qint64 filesSize(const QString &path)
+{
+    return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
+}
 
 // A plain recording of what the game reports, beside the history that keeps it.
 struct ReportLog final : QuestionListener
@@ -98,6 +120,28 @@ private:
     static inline const QString Name = QStringLiteral("other-program");
 };
 
+// The player's words, as they must read.
+const QString Playable = QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになるまで、練習の記録は保存されません。");
+const QString CannotOpenWords =
+    QStringLiteral("練習の記録のファイルを開けませんでした。ファイルが壊れているか、読み込みが許可されていないか、"
+                   "ほかのプログラムが使用中です。ファイルは変更していません。")
+    + Playable;
+const QString CannotWriteWords =
+    QStringLiteral("練習の記録をファイルに書き込めませんでした。ディスクがいっぱいか、ほかのプログラムが使用中です。"
+                   "これまでの記録は失われていません。")
+    + Playable;
+const QString NewerVersionWords =
+    QStringLiteral("練習の記録のファイルは、この Velmo より新しい版で作られています。ファイルはそのまま残し、練習は記録しません。")
+    + Playable;
+const QString ReadOnlyWords =
+    QStringLiteral("練習の記録のファイルは読み込み専用です（ファイルかフォルダーへの書き込みが許可されていません）。"
+                   "これまでの練習の記録は表示できますが、新しい練習は記録できません。")
+    + Playable;
+const QString NoFolderWords = QStringLiteral("練習の記録を保存するフォルダーを作れませんでした。") + Playable;
+const QString ReplacedWords =
+    QStringLiteral("練習の記録のファイルが、ゲームの途中で削除されたか、別のファイルに置き換えられました。"
+                   "新しい練習の記録のファイルを作り、これからの練習はそこに記録します。\n\n%1");
+
 } // namespace
 
 class TestHistory : public QObject
@@ -122,6 +166,23 @@ private slots:
     void fullDiskLosesNothingStored();
     void twoCopiesRecordAtOnce();
     void olderHistoryIsUpgraded();
+
+    void answersJustBeforeTheExitReachTheFile();
+    void aReadStraightAfterAnAnswerSeesIt();
+    void busyWaitIsTheOneSet();
+    void recentAnswersAreTheNewestTwenty();
+    void exitWithALockHeldIsBoundedAndKeepsTheAnswers();
+    void unwritableHistoryKeepsTheNewestAnswers();
+    void pendingFileIsReadDefensively_data();
+    void pendingFileIsReadDefensively();
+    void mendedHistoryIsWrittenAgain_data();
+    void mendedHistoryIsWrittenAgain();
+    void historyDeletedOrReplacedWhilePlayingIsMadeAgain_data();
+    void historyDeletedOrReplacedWhilePlayingIsMadeAgain();
+    void gameIdsAreNeverReused();
+    void readingNeverWrites();
+    void clearingGivesTheSpaceBack();
+    void folderThatCannotBeMadeIsNamed();
 };
 
 void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
@@ -171,7 +232,7 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
     QCOMPARE(rig.dialogs.retryAsked, 1);
 
     QCOMPARE(log.reports.size(), 3);
-    recorder.waitUntilWritten();
+    QVERIFY(recorder.waitUntilWritten(10000));
     const QList<HistoryAnswer> rows = answersIn(path);
     QCOMPARE(rows.size(), 3);
 
@@ -308,7 +369,7 @@ void TestHistory::clearForgetsEveryAnswerAndKeepsRecording()
 
     report.questionNo = 2; // not a first question: still a game of its own after the clear
     recorder.questionSettled(report);
-    recorder.waitUntilWritten();
+    QVERIFY(recorder.waitUntilWritten(10000));
     const QList<HistoryAnswer> rows = answersIn(path);
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows[0].game > 0);
@@ -368,7 +429,7 @@ void TestHistory::commandsConfirmTheClearAndSayWhatTheyWrote()
     const QString poemsFile = damaged.filePath(QStringLiteral("札ごと.csv"));
     unreadable.exportPoems(nullptr, saveTo(poemsFile));
     QCOMPARE(told.last().icon, QMessageBox::Warning);
-    QCOMPARE(told.last().text, HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotOpen), garbage));
+    QCOMPARE(told.last().text, CannotOpenWords.arg(garbage));
     QVERIFY(!QFile::exists(poemsFile));
     MessageBox::setResponder({});
 }
@@ -378,12 +439,13 @@ void TestHistory::unusableFileIsLeftUntouched_data()
     QTest::addColumn<QByteArray>("content"); // empty: a folder of that name
     QTest::addColumn<int>("userVersion");     // > 0: a history of that schema version
     QTest::addColumn<int>("problem");
+    QTest::addColumn<QString>("words");
 
     QTest::newRow("garbage") << QByteArray("これは成績ではありません\n").repeated(300) << 0
-                             << int(HistoryStore::Problem::CannotOpen);
-    QTest::newRow("a folder") << QByteArray() << 0 << int(HistoryStore::Problem::CannotOpen);
+                             << int(HistoryStore::Problem::CannotOpen) << CannotOpenWords;
+    QTest::newRow("a folder") << QByteArray() << 0 << int(HistoryStore::Problem::CannotOpen) << CannotOpenWords;
     QTest::newRow("a later program's") << QByteArray() << HistoryStore::SchemaVersion + 1
-                                       << int(HistoryStore::Problem::NewerVersion);
+                                       << int(HistoryStore::Problem::NewerVersion) << NewerVersionWords;
 }
 
 void TestHistory::unusableFileIsLeftUntouched()
@@ -391,6 +453,7 @@ void TestHistory::unusableFileIsLeftUntouched()
     QFETCH(QByteArray, content);
     QFETCH(int, userVersion);
     QFETCH(int, problem);
+    QFETCH(QString, words);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
     if (userVersion > 0) {
@@ -414,9 +477,9 @@ void TestHistory::unusableFileIsLeftUntouched()
     report.questionNo = 1;
     recorder.questionSettled(report);
     recorder.questionSettled(report);
-    recorder.waitUntilWritten();
+    QVERIFY(recorder.waitUntilWritten(10000));
     QTRY_COMPARE(problems.size(), 1); // once, however many answers fail
-    QCOMPARE(problems.at(0).at(0).toString(), HistoryRecorder::problemMessage(problem, path));
+    QCOMPARE(problems.at(0).at(0).toString(), words.arg(path));
     QVERIFY(problems.at(0).at(0).toString().contains(path));
 
     HistoryStore store(path);
@@ -445,7 +508,19 @@ void TestHistory::historyThatCannotBeReadIsNeverTakenForAnEmptyOne()
 
     QString problem;
     Training::readSummary(path, &problem);
-    QCOMPARE(problem, HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotOpen), path));
+    QCOMPARE(problem, CannotOpenWords.arg(path));
+
+    // A later program's history says so to a reader too, and stays as it is.
+    QTemporaryDir later;
+    const QString laterPath = later.filePath(QStringLiteral("history.db"));
+    {
+        OtherProgram next(laterPath);
+        QVERIFY(next.exec(QStringLiteral("PRAGMA user_version=%1").arg(HistoryStore::SchemaVersion + 1)));
+    }
+    const QByteArray before = digestOf(laterPath);
+    Training::readSummary(laterPath, &problem);
+    QCOMPARE(problem, NewerVersionWords.arg(laterPath));
+    QCOMPARE(digestOf(laterPath), before);
 }
 
 void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
@@ -467,15 +542,14 @@ void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
         QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         recorder.questionSettled(report);
         QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 20000);
-        QCOMPARE(problems.at(0).at(0).toString(),
-                 HistoryRecorder::problemMessage(int(HistoryStore::Problem::CannotWrite), path));
+        QCOMPARE(problems.at(0).at(0).toString(), CannotWriteWords.arg(path));
         // A clear that cannot happen leaves the history, and so the answers still to write.
         QVERIFY(!recorder.clear());
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     }
     report.questionNo = 2;
     recorder.questionSettled(report);
-    recorder.waitUntilWritten();
+    QVERIFY(recorder.waitUntilWritten(10000));
     const QList<HistoryAnswer> rows = answersIn(path);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[1].questionNo, 1);
@@ -501,6 +575,8 @@ void TestHistory::readOnlyHistoryFailsWithoutChange()
     {
         bool recorded;
         int problem;
+        qint64 read;
+        int readProblem;
     };
     const QString folder = dir.path();
     QVERIFY(QDir::setCurrent(folder));
@@ -508,15 +584,20 @@ void TestHistory::readOnlyHistoryFailsWithoutChange()
         ::chmod(QFile::encodeName(folder).constData(), 0555);
         HistoryStore store(path);
         const bool recorded = recordOne(store, answerOn(3, false));
-        return Outcome{recorded, int(store.problem())};
+        HistoryStore reader(path);
+        const qint64 read = reader.summary().answerCount;
+        return Outcome{recorded, int(store.problem()), read, int(reader.problem())};
     });
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     QVERIFY(outcome);
     QVERIFY(!outcome->recorded);
-    QVERIFY(outcome->problem == int(HistoryStore::Problem::CannotWrite)
-            || outcome->problem == int(HistoryStore::Problem::CannotOpen));
+    // Named as what it is, and what was recorded can still be shown.
+    QCOMPARE(outcome->problem, int(HistoryStore::Problem::ReadOnly));
+    QCOMPARE(outcome->read, 1);
+    QCOMPARE(outcome->readProblem, int(HistoryStore::Problem::None));
     QCOMPARE(digestOf(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     QCOMPARE(answersIn(path).size(), 1);
 }
 
@@ -624,6 +705,397 @@ void TestHistory::olderHistoryIsUpgraded()
     QSqlQuery version(QSqlDatabase::database(QStringLiteral("other-program")));
     QVERIFY(version.exec(QStringLiteral("PRAGMA user_version")) && version.next());
     QCOMPARE(version.value(0).toInt(), HistoryStore::SchemaVersion);
+}
+
+void TestHistory::answersJustBeforeTheExitReachTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryRecorder recorder(filledKimariji(), path);
+        handOver(recorder, 200);
+    }
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 200);
+    QCOMPARE(rows.first().at, Morning);
+    QCOMPARE(rows.last().at, Morning.addSecs(199));
+    QVERIFY(!QFile::exists(HistoryRecorder::pendingPath(path)));
+}
+
+void TestHistory::aReadStraightAfterAnAnswerSeesIt()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    HistoryRecorder recorder(filledKimariji(), path);
+    handOver(recorder, 1);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    QString problem;
+    QCOMPARE(Training::readSummary(path, &problem).answerCount, 1);
+    QVERIFY(problem.isEmpty());
+
+    // While another program holds the history the wait has its bound, and so has a clear,
+    // which then says the history is busy and clears nothing.
+    HistoryRecorder::Timing slow;
+    slow.busyTimeoutMs = 60000;
+    slow.clearBoundMs = 100;
+    slow.exitBoundMs = 0;
+    OtherProgram other(path);
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    {
+        HistoryRecorder blocked(filledKimariji(), path, slow);
+        handOver(blocked, 1);
+        QVERIFY(!blocked.waitUntilWritten(100));
+        QVERIFY(!blocked.clear());
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(blocked.waitUntilWritten(60000));
+    }
+    QCOMPARE(answersIn(path).size(), 2);
+}
+
+void TestHistory::busyWaitIsTheOneSet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    HistoryStore writer(path, 345);
+    QVERIFY(writer.open());
+    QCOMPARE(writer.busyTimeout(), 345);
+    writer.setBusyTimeout(20);
+    QCOMPARE(writer.busyTimeout(), 20);
+    QVERIFY(recordOne(writer, answerOn(0, true)));
+    QCOMPARE(writer.busyTimeout(), 20);
+
+    HistoryStore reader(path, 250);
+    QCOMPARE(reader.summary().answerCount, 1);
+    QCOMPARE(reader.busyTimeout(), 250);
+}
+
+void TestHistory::recentAnswersAreTheNewestTwenty()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.db")));
+    QList<HistoryAnswer> answers;
+    for (int k = 0; k < 25; ++k) {
+        answers << answerOn(41, k == 0, k / 100.0);
+        answers << answerOn(42, false, 9.0); // another poem's answers in between
+    }
+    QVERIFY(store.record(answers));
+    const PoemRecord poem = store.summary().poems[41];
+    QCOMPARE(poem.asked, 25);
+    QCOMPARE(poem.recentAnswers.size(), 20);
+    QCOMPARE(poem.recentAnswers.first().fromDeciding, 0.05);
+    QCOMPARE(poem.recentAnswers.last().fromDeciding, 0.24);
+}
+
+void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    const QString pending = HistoryRecorder::pendingPath(path);
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(0, true)));
+    }
+    OtherProgram other(path);
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QElapsedTimer exit;
+    {
+        // The game's own timing: a lock waited for two seconds at a time.
+        HistoryRecorder recorder(filledKimariji(), path);
+        handOver(recorder, 200);
+        exit.start();
+    }
+    QVERIFY2(exit.elapsed() < 10000, qPrintable(QString::number(exit.elapsed())));
+    QVERIFY(QFile::exists(pending));
+    QCOMPARE(answersIn(path).size(), 1);
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+    // The next run writes them first, then lets the file go.
+    const QString copy = dir.filePath(QStringLiteral("copy.pending"));
+    QVERIFY(QFile::copy(pending, copy));
+    {
+        HistoryRecorder next(filledKimariji(), path);
+        QVERIFY(next.waitUntilWritten(10000));
+        QVERIFY(!QFile::exists(pending));
+    }
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 201);
+    QCOMPARE(rows.at(1).at, Morning);
+    QCOMPARE(rows.last().at, Morning.addSecs(199));
+    QVERIFY(rows.at(1).game != rows.at(0).game);
+
+    // The same answers found again (a copy that also had the file, a crash before it was
+    // removed) are not written twice.
+    QVERIFY(QFile::rename(copy, pending));
+    {
+        HistoryRecorder again(filledKimariji(), path);
+        QVERIFY(again.waitUntilWritten(10000));
+    }
+    QCOMPARE(answersIn(path).size(), 201);
+    QVERIFY(!QFile::exists(pending));
+}
+
+void TestHistory::unwritableHistoryKeepsTheNewestAnswers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QVERIFY(store.open());
+    }
+    HistoryRecorder::Timing quick;
+    quick.busyTimeoutMs = 10;
+    quick.exitBoundMs = 0;
+    constexpr int Over = 5;
+    {
+        OtherProgram other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        HistoryRecorder recorder(filledKimariji(), path, quick);
+        QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+        handOver(recorder, int(HistoryRecorder::MaxQueued) + Over);
+        QVERIFY(recorder.waitUntilWritten(60000));
+        QTRY_COMPARE(problems.size(), 1);
+    }
+    {
+        HistoryRecorder next(filledKimariji(), path);
+        QVERIFY(next.waitUntilWritten(60000));
+    }
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), HistoryRecorder::MaxQueued);
+    QCOMPARE(rows.first().at, Morning.addSecs(Over));
+    QCOMPARE(rows.last().at, Morning.addSecs(HistoryRecorder::MaxQueued + Over - 1));
+}
+
+void TestHistory::pendingFileIsReadDefensively_data()
+{
+    QTest::addColumn<QByteArray>("body"); // before its last line
+    QTest::addColumn<QByteArray>("end");  // the last line; empty: its right digest
+    QTest::addColumn<int>("rows");
+
+    const QByteArray head = "velmo-history-pending 1\nbatch 77\n";
+    const QByteArray answer = "a 1797465600000 1 1 4 2 3 8 4 0 1.5 3 2 0.25 0\n";
+    QTest::newRow("as written") << head + answer + answer << QByteArray() << 2;
+    QTest::newRow("cut short") << head + answer + answer.left(10) << QByteArray() << 0;
+    QTest::newRow("digest wrong") << head + answer << QByteArray("end 00\n") << 0;
+    QTest::newRow("no end") << head + answer << QByteArray("\n") << 0;
+    QTest::newRow("poem 500") << head + QByteArray(answer).replace(" 4 2 3 ", " 499 2 3 ") << QByteArray() << 0;
+    QTest::newRow("not a number") << head + QByteArray(answer).replace("1.5", "nan") << QByteArray() << 0;
+    QTest::newRow("too many values") << head + QByteArray(answer).replace(" 0\n", " 0 0\n") << QByteArray() << 0;
+    QTest::newRow("an answer before any batch") << "velmo-history-pending 1\n" + answer << QByteArray() << 0;
+    QTest::newRow("a later format") << "velmo-history-pending 2\nbatch 77\n" + answer << QByteArray() << 0;
+    QTest::newRow("binary") << QByteArray("\0\xff\n\x01", 4).repeated(1000) << QByteArray() << 0;
+    QTest::newRow("too large") << head + answer.repeated(200000) << QByteArray() << 0;
+}
+
+void TestHistory::pendingFileIsReadDefensively()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, end);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    QFile file(HistoryRecorder::pendingPath(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.write(end.isEmpty() ? "end " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' : end);
+    file.close();
+
+    HistoryRecorder recorder(filledKimariji(), path);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    handOver(recorder, 1, 3600);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    const QList<HistoryAnswer> answers = answersIn(path);
+    QCOMPARE(answers.size(), rows + 1);
+    if (rows > 0) {
+        const HistoryAnswer &first = answers.first();
+        QCOMPARE(first.at, QDateTime::fromMSecsSinceEpoch(1797465600000));
+        QCOMPARE(first.poemIndex, 4);
+        QCOMPARE(first.kamiColumn, 2);
+        QCOMPARE(first.cardCount, 8);
+        QCOMPARE(first.questionSeconds, 1.5);
+        QCOMPARE(first.fromDecidingSeconds, 0.25);
+        QVERIFY(!first.lost);
+    }
+    QCOMPARE(answers.last().at, Morning.addSecs(3600));
+}
+
+void TestHistory::mendedHistoryIsWrittenAgain_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder read-only, else the file
+
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestHistory::mendedHistoryIsWrittenAgain()
+{
+    QFETCH(bool, folder);
+    if (!Unprivileged::available())
+        QSKIP("root cannot give up its rights here, and root writes a read-only file");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(3, true)));
+    }
+    struct Outcome
+    {
+        bool refused;
+        int problem;
+        bool toldAsReadOnly;
+        bool recordedOnceMended;
+    };
+    const QByteArray target = QFile::encodeName(folder ? dir.path() : path);
+    const QString workFolder = dir.path();
+    QVERIFY(QDir::setCurrent(workFolder));
+    const std::optional<Outcome> outcome = Unprivileged::run(workFolder, [&] {
+        ::chmod(target.constData(), folder ? 0555 : 0444);
+        HistoryStore store(path);
+        const bool refused = !recordOne(store, answerOn(3, false));
+        const int problem = int(store.problem());
+        const bool told = HistoryRecorder::problemMessage(problem, path) == ReadOnlyWords.arg(path);
+        ::chmod(target.constData(), folder ? 0755 : 0644);
+        return Outcome{refused, problem, told, recordOne(store, answerOn(4, false))};
+    });
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    QVERIFY(outcome);
+    QVERIFY(outcome->refused);
+    QCOMPARE(outcome->problem, int(HistoryStore::Problem::ReadOnly));
+    QVERIFY(outcome->toldAsReadOnly);
+    QVERIFY(outcome->recordedOnceMended);
+    QCOMPARE(answersIn(path).size(), 2);
+}
+
+void TestHistory::historyDeletedOrReplacedWhilePlayingIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("replaced"); // by another history, else deleted
+
+    QTest::newRow("deleted") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TestHistory::historyDeletedOrReplacedWhilePlayingIsMadeAgain()
+{
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    HistoryRecorder recorder(filledKimariji(), path);
+    QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+    handOver(recorder, 1);
+    QVERIFY(recorder.waitUntilWritten(10000));
+
+    QVERIFY(QFile::remove(path));
+    if (replaced) {
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        {
+            HistoryStore store(other);
+            QVERIFY(recordOne(store, answerOn(9, true)));
+        }
+        QVERIFY(QFile::rename(other, path));
+    }
+    handOver(recorder, 2, 60);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), replaced ? 3 : 2);
+    QCOMPARE(rows.last().at, Morning.addSecs(61));
+    QTRY_COMPARE(problems.size(), 1);
+    QCOMPARE(problems.at(0).at(0).toString(), ReplacedWords.arg(path));
+
+    handOver(recorder, 1, 120);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    QCOMPARE(answersIn(path).size(), rows.size() + 1);
+    QCOMPARE(problems.size(), 1);
+}
+
+void TestHistory::gameIdsAreNeverReused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    HistoryStore playing(path);
+    QVERIFY(recordOne(playing, answerOn(0, true)));
+    QVERIFY(recordOne(playing, answerOn(1, false)));
+    const qint64 first = answersIn(path).first().game;
+
+    // Another copy of the game clears the history, then starts a game of its own.
+    HistoryStore clearing(path);
+    QVERIFY(clearing.clear());
+    QVERIFY(recordOne(clearing, answerOn(5, true)));
+    // This copy's game is gone: its next answer starts a new one.
+    QVERIFY(recordOne(playing, answerOn(2, false)));
+
+    QSet<qint64> games;
+    for (const HistoryAnswer &answer : answersIn(path))
+        games.insert(answer.game);
+    QCOMPARE(games.size(), 2);
+    QVERIFY(!games.contains(first));
+    const HistorySummary summary = playing.summary();
+    QCOMPARE(summary.days.size(), 1);
+    QCOMPARE(summary.days[0].games, 2);
+    QCOMPARE(summary.days[0].answers, 2);
+}
+
+void TestHistory::readingNeverWrites()
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    {
+        QFile file(empty);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(HistoryStore::pathForReading(empty), QStringLiteral(":memory:"));
+    QString problem;
+    QCOMPARE(Training::readSummary(empty, &problem).answerCount, 0);
+    QVERIFY(problem.isEmpty());
+    HistoryStore store(empty);
+    QCOMPARE(store.summary().answerCount, 0);
+    QCOMPARE(store.problem(), HistoryStore::Problem::None);
+    QVERIFY(store.forEachAnswer([](const HistoryAnswer &) { return true; }));
+    QCOMPARE(QFileInfo(empty).size(), 0);
+    QVERIFY(!QFile::exists(empty + QStringLiteral("-wal")));
+
+    // A history read is left byte for byte as it was.
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    {
+        HistoryStore writer(path);
+        QVERIFY(recordOne(writer, answerOn(0, true)));
+    }
+    const QByteArray before = digestOf(path);
+    HistoryStore reader(path);
+    QCOMPARE(reader.summary().answerCount, 1);
+    QCOMPARE(digestOf(path), before);
+}
+
+void TestHistory::clearingGivesTheSpaceBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    HistoryStore store(path);
+    QList<HistoryAnswer> answers;
+    for (int k = 0; k < 5000; ++k)
+        answers << answerOn(k % 100, k % 20 == 0);
+    QVERIFY(store.record(answers));
+    const qint64 full = filesSize(path);
+    QVERIFY2(full > 200000, qPrintable(QString::number(full)));
+
+    QVERIFY(store.clear());
+    const qint64 cleared = filesSize(path);
+    QVERIFY2(cleared < full / 10, qPrintable(QStringLiteral("%1 of %2").arg(cleared).arg(full)));
+    QVERIFY(recordOne(store, answerOn(0, true)));
+    QCOMPARE(answersIn(path).size(), 1);
+}
+
+void TestHistory::folderThatCannotBeMadeIsNamed()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath(QStringLiteral("data/history.db"));
+    HistoryRecorder recorder(filledKimariji(), path);
+    QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+    handOver(recorder, 1);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    QTRY_COMPARE(problems.size(), 1);
+    QCOMPARE(problems.at(0).at(0).toString(), NoFolderWords.arg(path));
 }
 
 QTEST_MAIN(TestHistory)

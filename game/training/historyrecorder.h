@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class HistoryWriter;
 struct HistoryAnswer;
@@ -14,16 +16,31 @@ class KimarijiTable;
 class QThread;
 
 // Keeps every settled question in the history without holding up the game: the game's
-// thread only copies the facts into a queue, and a thread of its own writes them, waiting
-// out another program's lock as long as it must. What cannot be written stays queued and
-// goes with the next answer that can.
+// thread only copies the facts into a queue, and a thread of its own writes them. While the
+// history cannot be written (another program's lock, a read-only file), the newest
+// MaxQueued answers stay queued and go in one write with the next answer that can. At the
+// end of the run what is queued gets one last short try; what still cannot be written is
+// kept in a file beside the history (pendingPath()), which the next recorder on that path
+// writes first.
 class HistoryRecorder : public QObject, public QuestionListener
 {
     Q_OBJECT
 
 public:
+    struct Timing
+    {
+        int busyTimeoutMs = 2000; // how long one write waits for another program's lock
+        int exitBoundMs = 2000;   // how long the end of the run may spend on what is queued
+        int clearBoundMs = 2000;  // how long clear() waits for its turn before saying "busy"
+    };
+    static constexpr qsizetype MaxQueued = 10000;
+    static constexpr int DefaultWaitMs = 2500;
+
     HistoryRecorder(const KimarijiTable &kimariji, const QString &path, QObject *parent = nullptr);
-    // Writes what is queued, then stops the writing thread.
+    HistoryRecorder(const KimarijiTable &kimariji, const QString &path, const Timing &timing,
+                    QObject *parent = nullptr);
+    // Writes what is queued, within about Timing::exitBoundMs whatever another program does;
+    // keeps the rest in the file beside the history; then stops the writing thread.
     ~HistoryRecorder() override;
 
     void questionSettled(const QuestionReport &report) override;
@@ -31,14 +48,18 @@ public:
     static HistoryAnswer answerOf(const QuestionReport &report, const QDateTime &at);
 
     const QString &path() const { return m_path; }
+    // The file the answers that could not be written at the end of a run wait in.
+    static QString pendingPath(const QString &path);
     // Tests set the time an answer is stamped with.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-    // Forgets every answer, on the writing thread after everything queued before, and waits
-    // for it: the commands that change the history go the same way as the answers.
+    // Forgets every answer, on the writing thread after everything handed over before, and
+    // waits for it. False when the history could not be cleared, or when the writing thread
+    // did not get to it within Timing::clearBoundMs (then nothing is cleared).
     bool clear();
-    // Waits until every answer handed over so far was written or failed.
-    void waitUntilWritten();
+    // Waits until every answer handed over so far, and what an earlier run left to write,
+    // was written or failed; false when `timeoutMs` ran out first.
+    bool waitUntilWritten(int timeoutMs = DefaultWaitMs);
 
     // The player's words for what went wrong with the history at `path`.
     static QString problemMessage(int problem, const QString &path);
@@ -47,7 +68,7 @@ signals:
     // After a right pick: how many characters of the strip hold the 決まり字, and a line
     // with the 決まり字 and the pick's times.
     void rightPick(int stripLength, const QString &text);
-    // The first time in this run that the history cannot be opened or written.
+    // The first time in this run that the history meets each kind of problem.
     void problem(const QString &message);
 
 private:
@@ -55,8 +76,9 @@ private:
 
     const KimarijiTable &m_kimariji;
     QString m_path;
+    Timing m_timing;
     std::function<QDateTime()> m_now;
+    std::unique_ptr<HistoryWriter> m_writer;
     QThread *m_thread = nullptr;
-    HistoryWriter *m_writer = nullptr;
-    bool m_problemShown = false;
+    QSet<int> m_problemsShown;
 };

@@ -9,11 +9,25 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVariant>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
 QAtomicInteger<quint64> connectionCount;
+
+// SQLite's primary result codes, as the driver reports them (extended codes are masked).
+enum SqliteCode { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, Full = 13 };
+
+// Clearing frees every page; copying what is left into a new file is quick below this many
+// pages in use. A larger history is compacted when it is next opened for writing instead.
+constexpr qint64 QuickVacuumPages = 4096;
+// Free space worth giving back when the history is opened.
+constexpr qint64 WorthCompactingBytes = 1024 * 1024;
 
 // Each step brings the schema from the version before it to its own; a file of any older
 // version is brought up to date step by step, in one transaction.
@@ -42,7 +56,7 @@ const char *const UpgradeSteps[HistoryStore::SchemaVersion] = {
     " from_deciding_seconds REAL NOT NULL,"
     " lost INTEGER NOT NULL);"
     "CREATE INDEX games_day ON games(day);",
-    // 2: per-poem totals and an index for each poem's latest answers, so the 成績 window
+    // 2: per-poem totals and an index for each poem's latest answers, so the 練習の記録 window
     // reads a few hundred rows however long the history grows.
     "CREATE TABLE poems ("
     " poem INTEGER PRIMARY KEY,"
@@ -52,7 +66,27 @@ const char *const UpgradeSteps[HistoryStore::SchemaVersion] = {
     "INSERT INTO poems (poem, asked, lost, false_touches)"
     " SELECT poem, COUNT(*), SUM(lost), SUM(false_touches) FROM answers GROUP BY poem;"
     "CREATE INDEX answers_poem ON answers(poem, id);",
+    // 3: game ids are never given out twice, even after a clear, so that a copy of the game
+    // still playing never adds answers to someone else's game; and the batches of answers
+    // carried over from an earlier run, so that each is written once whoever replays it.
+    "CREATE TABLE games_v3 ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " started INTEGER NOT NULL,"
+    " day TEXT NOT NULL,"
+    " answers INTEGER NOT NULL DEFAULT 0,"
+    " total_seconds REAL NOT NULL DEFAULT 0);"
+    "INSERT INTO games_v3 (id, started, day, answers, total_seconds)"
+    " SELECT id, started, day, answers, total_seconds FROM games;"
+    "DROP TABLE games;"
+    "ALTER TABLE games_v3 RENAME TO games;"
+    "CREATE INDEX games_day ON games(day);"
+    "CREATE TABLE replays (id INTEGER PRIMARY KEY);",
 };
+
+int codeOf(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
 
 } // namespace
 
@@ -65,11 +99,7 @@ HistoryStore::HistoryStore(const QString &path, int busyTimeoutMs)
 
 HistoryStore::~HistoryStore()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isValid())
-            db.close();
-    }
+    close();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
@@ -80,7 +110,11 @@ QString HistoryStore::defaultPath()
 
 QString HistoryStore::pathForReading(const QString &path)
 {
-    return QFileInfo::exists(path) ? path : QStringLiteral(":memory:");
+    const QFileInfo file(path);
+    // An empty file is what an interrupted first start can leave: no history yet.
+    if (!file.exists() || (file.isFile() && file.size() == 0))
+        return QStringLiteral(":memory:");
+    return path;
 }
 
 bool HistoryStore::fail(Problem problem, const QString &detail)
@@ -96,60 +130,184 @@ bool HistoryStore::exec(const QString &statement)
     if (query.exec(statement))
         return true;
     m_errorDetail = query.lastError().text();
+    m_errorCode = codeOf(query.lastError());
     return false;
 }
 
-bool HistoryStore::open()
+std::optional<HistoryStore::FileId> HistoryStore::fileIdOf(const QString &path)
 {
-    if (m_open)
-        return true;
-    m_problem = Problem::None;
-    const QFileInfo file(m_path);
-    const bool inMemory = m_path == QLatin1String(":memory:");
-    if (!inMemory && !QDir().mkpath(file.absolutePath()))
-        return fail(Problem::CannotOpen, QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
-    // A folder, a pipe or a device of that name is not a history, and SQLite must not be
-    // left waiting on one.
-    if (file.exists() && !file.isFile())
-        return fail(Problem::CannotOpen, QStringLiteral("not a regular file"));
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileId{quint64(status.st_dev), quint64(status.st_ino)};
+#else
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return FileId{};
+#endif
+}
 
+void HistoryStore::close()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    m_mode = Mode::Closed;
+    m_fileId.reset();
+}
+
+int HistoryStore::busyTimeout() const
+{
+    if (m_mode == Mode::Closed)
+        return -1;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+void HistoryStore::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = std::max(0, ms);
+    if (m_mode != Mode::Closed)
+        exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs));
+}
+
+bool HistoryStore::takeReplaced()
+{
+    return std::exchange(m_replaced, false);
+}
+
+bool HistoryStore::openConnection(const QString &name, bool readOnly, bool immutable)
+{
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (!db.isValid())
         return fail(Problem::CannotOpen, QStringLiteral("the SQLite driver of Qt is not installed"));
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
-    if (!db.open())
+    QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs)};
+    QString database = name;
+    if (readOnly)
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (immutable) {
+        // A file this program may not write, in a folder it may not write, can still be read:
+        // nobody else writes it either, so SQLite need not make its shared-memory file.
+        options << QStringLiteral("QSQLITE_OPEN_URI");
+        database = QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()).toString(QUrl::FullyEncoded)
+            + QStringLiteral("?immutable=1");
+    }
+    db.setDatabaseName(database);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        m_errorCode = codeOf(db.lastError());
         return fail(Problem::CannotOpen, db.lastError().text());
+    }
+    return true;
+}
 
+bool HistoryStore::open()
+{
+    return openFor(Mode::Writing);
+}
+
+bool HistoryStore::openFor(Mode wanted)
+{
+    if (m_mode == Mode::Writing || m_mode == wanted)
+        return true;
+    close();
+    m_problem = Problem::None;
+    const QFileInfo file(m_path);
+    const bool inMemory = m_path == QLatin1String(":memory:");
+    // A folder, a pipe or a device of that name is not a history, and SQLite must not be
+    // left waiting on one.
+    if (!inMemory && file.exists() && !file.isFile())
+        return fail(Problem::CannotOpen, QStringLiteral("not a regular file"));
+
+    auto readVersion = [&](int *version) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        // The first read tells a database from any other file.
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            m_errorDetail = query.lastError().text();
+            m_errorCode = codeOf(query.lastError());
+            return false;
+        }
+        *version = query.value(0).toInt();
+        return true;
+    };
     auto closeWith = [&](Problem problem) {
-        db.close();
+        close();
         return fail(problem, m_errorDetail);
     };
-    // The first read tells a database from any other file.
-    QSqlQuery version(db);
-    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
-        m_errorDetail = version.lastError().text();
-        return closeWith(Problem::CannotOpen);
+
+    if (wanted == Mode::Reading) {
+        if (inMemory || !file.exists() || file.size() == 0) {
+            // Nothing recorded yet: an empty history in memory, and the file stays as it is.
+            if (!openConnection(QStringLiteral(":memory:"), false, false))
+                return false;
+            if (!upgrade(0))
+                return closeWith(Problem::CannotOpen);
+            m_mode = Mode::Reading;
+            return true;
+        }
+        const bool writable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+        if (!openConnection(m_path, true, !writable))
+            return false;
+        int version = 0;
+        if (!readVersion(&version))
+            return closeWith(Problem::CannotOpen);
+        if (version > SchemaVersion) {
+            m_errorDetail = QStringLiteral("schema version %1, newer than %2").arg(version).arg(SchemaVersion);
+            return closeWith(Problem::NewerVersion);
+        }
+        if (version >= ReadableVersion) {
+            m_mode = Mode::Reading;
+            return true;
+        }
+        // An older schema is brought up to date first, which is a write.
+        close();
+        if (!openFor(Mode::Writing)) {
+            if (m_problem == Problem::ReadOnly)
+                m_problem = Problem::CannotOpen; // nor can it be read as it is
+            return false;
+        }
+        return true;
     }
-    const int fileVersion = version.value(0).toInt();
-    version.finish();
-    if (fileVersion > SchemaVersion) {
-        m_errorDetail = QStringLiteral("schema version %1, newer than %2").arg(fileVersion).arg(SchemaVersion);
+
+    if (!inMemory) {
+        if (!QDir().mkpath(file.absolutePath()))
+            return fail(Problem::NoFolder, QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
+        // Checked before SQLite opens it: SQLite would open such a file read-only without a
+        // word, and leave its log files beside it with the same read-only mode, so that the
+        // history stayed unwritable after the player mended the file.
+        if (!QFileInfo(file.absolutePath()).isWritable())
+            return fail(Problem::ReadOnly, QStringLiteral("the folder %1 is read-only").arg(file.absolutePath()));
+        if (file.exists() && !file.isWritable())
+            return fail(Problem::ReadOnly, QStringLiteral("the file is read-only"));
+    }
+    if (!openConnection(m_path, false, false))
+        return false;
+    int version = 0;
+    if (!readVersion(&version))
+        return closeWith(Problem::CannotOpen);
+    if (version > SchemaVersion) {
+        m_errorDetail = QStringLiteral("schema version %1, newer than %2").arg(version).arg(SchemaVersion);
         return closeWith(Problem::NewerVersion);
     }
 
     // WAL lets two copies of the game write while either reads; NORMAL syncs at
     // checkpoints, which a power cut can cost the last answers of, never the file.
-    QSqlQuery mode(db);
-    if (!mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        m_errorDetail = mode.lastError().text(); // a read-only file still reads
-    mode.finish();
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL")) && (m_errorCode == ReadOnly || m_errorCode == Perm))
+        return closeWith(Problem::ReadOnly);
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
 
-    if (fileVersion < SchemaVersion && !upgrade(fileVersion))
-        return closeWith(Problem::CannotWrite);
-    m_open = true;
+    if (version < SchemaVersion && !upgrade(version))
+        return closeWith(m_errorCode == ReadOnly || m_errorCode == Perm ? Problem::ReadOnly : Problem::CannotWrite);
+    m_fileId = fileIdOf(m_path);
+    m_mode = Mode::Writing;
+    if (!inMemory)
+        compact(false);
     return true;
 }
 
@@ -160,6 +318,14 @@ bool HistoryStore::upgrade(int fromVersion)
     // work done.
     if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
         return false;
+    const auto rollBack = [&] {
+        const QString detail = m_errorDetail;
+        const int code = m_errorCode;
+        exec(QStringLiteral("ROLLBACK"));
+        m_errorDetail = detail;
+        m_errorCode = code;
+        return false;
+    };
     QSqlQuery version(db);
     int current = fromVersion;
     if (version.exec(QStringLiteral("PRAGMA user_version")) && version.next())
@@ -168,42 +334,92 @@ bool HistoryStore::upgrade(int fromVersion)
     for (int step = current; step < SchemaVersion; ++step) {
         const QStringList statements = QString::fromUtf8(UpgradeSteps[step]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString &statement : statements) {
-            if (!exec(statement)) {
-                exec(QStringLiteral("ROLLBACK"));
-                return false;
-            }
+            if (!exec(statement))
+                return rollBack();
         }
     }
-    if (!exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) || !exec(QStringLiteral("COMMIT"))) {
-        const QString detail = m_errorDetail;
-        exec(QStringLiteral("ROLLBACK"));
-        m_errorDetail = detail;
-        return false;
-    }
+    if (!exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) || !exec(QStringLiteral("COMMIT")))
+        return rollBack();
     return true;
+}
+
+bool HistoryStore::stillTheSameFile()
+{
+    if (m_path == QLatin1String(":memory:"))
+        return true;
+    const std::optional<FileId> now = fileIdOf(m_path);
+    return now && m_fileId && *now == *m_fileId;
+}
+
+bool HistoryStore::failWrite(bool rollBack)
+{
+    const QString detail = m_errorDetail;
+    const int code = m_errorCode;
+    if (rollBack)
+        exec(QStringLiteral("ROLLBACK"));
+    m_errorCode = code;
+    // Waiting for a lock or for room on the disk keeps the connection. Anything else is
+    // tried afresh the next time: a mode or a folder mended in the meantime is then seen.
+    if (code != Busy && code != Locked && code != Full)
+        close();
+    if (code == ReadOnly || code == Perm)
+        return fail(Problem::ReadOnly, detail);
+    return fail(Problem::CannotWrite, detail);
 }
 
 bool HistoryStore::record(QList<HistoryAnswer> &answers)
 {
-    if (!m_open && !open())
+    return write(answers, 0, nullptr);
+}
+
+HistoryStore::Replay HistoryStore::replay(QList<HistoryAnswer> &answers, qint64 batchId)
+{
+    bool already = false;
+    if (!write(answers, batchId, &already))
+        return Replay::Failed;
+    return already ? Replay::AlreadyWritten : Replay::Written;
+}
+
+bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *alreadyWritten)
+{
+    // Answers written into a file that was deleted or replaced would be lost with it.
+    if (m_mode == Mode::Writing && !stillTheSameFile()) {
+        close();
+        m_replaced = true;
+        m_currentGame = 0;
+    }
+    if (!openFor(Mode::Writing))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(Problem::CannotWrite, m_errorDetail);
+        return failWrite(false);
 
-    auto rollBack = [&] {
-        const QString detail = m_errorDetail;
-        exec(QStringLiteral("ROLLBACK"));
-        return fail(Problem::CannotWrite, detail);
-    };
     auto run = [&](QSqlQuery &query, const QVariantList &values) {
         for (int k = 0; k < values.size(); ++k)
             query.bindValue(k, values.at(k));
         if (query.exec())
             return true;
         m_errorDetail = query.lastError().text();
+        m_errorCode = codeOf(query.lastError());
         return false;
     };
+
+    if (batchId > 0) {
+        QSqlQuery seen(db);
+        if (!seen.prepare(QStringLiteral("SELECT 1 FROM replays WHERE id = ?")) || !run(seen, {batchId}))
+            return failWrite(true);
+        const bool written = seen.next();
+        seen.finish();
+        if (written) {
+            exec(QStringLiteral("ROLLBACK"));
+            *alreadyWritten = true;
+            m_problem = Problem::None;
+            return true;
+        }
+        QSqlQuery mark(db);
+        if (!mark.prepare(QStringLiteral("INSERT INTO replays (id) VALUES (?)")) || !run(mark, {batchId}))
+            return failWrite(true);
+    }
 
     QSqlQuery newGame(db);
     QSqlQuery insert(db);
@@ -225,18 +441,28 @@ bool HistoryStore::record(QList<HistoryAnswer> &answers)
         for (const QSqlQuery *query : {&newGame, &insert, &gameTotals, &poemTotals}) {
             if (query->lastError().isValid()) {
                 m_errorDetail = query->lastError().text();
+                m_errorCode = codeOf(query->lastError());
                 break;
             }
         }
-        return rollBack();
+        return failWrite(true);
     }
 
-    qint64 game = m_currentGame;
+    qint64 game = batchId > 0 ? 0 : m_currentGame;
+    if (game != 0) {
+        // Another copy of the game may have cleared the history since: the game this store
+        // was adding to is gone, and its answers start a new one.
+        QSqlQuery exists(db);
+        if (!exists.prepare(QStringLiteral("SELECT 1 FROM games WHERE id = ?")) || !run(exists, {game}))
+            return failWrite(true);
+        if (!exists.next())
+            game = 0;
+    }
     for (HistoryAnswer &answer : answers) {
         const qint64 at = answer.at.toMSecsSinceEpoch();
         if (answer.beginsGame || game == 0) {
             if (!run(newGame, {at, answer.at.toLocalTime().date().toString(Qt::ISODate)}))
-                return rollBack();
+                return failWrite(true);
             game = newGame.lastInsertId().toLongLong();
         }
         answer.game = game;
@@ -247,11 +473,12 @@ bool HistoryStore::record(QList<HistoryAnswer> &answers)
                           answer.decidingCharacter, answer.fromDecidingSeconds, lost})
             || !run(gameTotals, {answer.questionSeconds, game})
             || !run(poemTotals, {poem, lost, answer.falseTouches}))
-            return rollBack();
+            return failWrite(true);
     }
     if (!exec(QStringLiteral("COMMIT")))
-        return rollBack();
-    m_currentGame = game;
+        return failWrite(true);
+    if (batchId == 0)
+        m_currentGame = game;
     m_problem = Problem::None;
     return true;
 }
@@ -259,7 +486,7 @@ bool HistoryStore::record(QList<HistoryAnswer> &answers)
 HistorySummary HistoryStore::summary()
 {
     HistorySummary summary;
-    if (!m_open && !open())
+    if (!openFor(Mode::Reading))
         return summary;
     m_problem = Problem::None;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -328,7 +555,7 @@ HistorySummary HistoryStore::summary()
 
 bool HistoryStore::forEachAnswer(const std::function<bool(const HistoryAnswer &)> &visit)
 {
-    if (!m_open && !open())
+    if (!openFor(Mode::Reading))
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
@@ -361,18 +588,47 @@ bool HistoryStore::forEachAnswer(const std::function<bool(const HistoryAnswer &)
 
 bool HistoryStore::clear()
 {
-    if (!m_open && !open())
+    if (m_mode == Mode::Writing && !stillTheSameFile()) {
+        close();
+        m_replaced = true;
+    }
+    if (!openFor(Mode::Writing))
         return false;
     if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(Problem::CannotWrite, m_errorDetail);
+        return failWrite(false);
+    // The batches already replayed stay known, so that a carried-over file found later does
+    // not bring its answers back; so does the games' sequence, so that no id is given twice.
     if (!exec(QStringLiteral("DELETE FROM answers")) || !exec(QStringLiteral("DELETE FROM games"))
-        || !exec(QStringLiteral("DELETE FROM poems")) || !exec(QStringLiteral("COMMIT"))) {
-        const QString detail = m_errorDetail;
-        exec(QStringLiteral("ROLLBACK"));
-        return fail(Problem::CannotWrite, detail);
-    }
+        || !exec(QStringLiteral("DELETE FROM poems")) || !exec(QStringLiteral("COMMIT")))
+        return failWrite(true);
     m_currentGame = 0;
+    m_problem = Problem::None;
     // The freed pages go back to the disk: a player who clears wants the file small again.
-    exec(QStringLiteral("VACUUM"));
+    compact(true);
     return true;
+}
+
+void HistoryStore::compact(bool afterClear)
+{
+    auto pragma = [&](const char *name) -> qint64 {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next())
+            return -1;
+        return query.value(0).toLongLong();
+    };
+    const qint64 pages = pragma("page_count");
+    const qint64 free = pragma("freelist_count");
+    const qint64 pageSize = pragma("page_size");
+    if (pages < 0 || free < 0 || pageSize <= 0)
+        return;
+    if (!afterClear && free * pageSize < WorthCompactingBytes)
+        return;
+    // Copying what is left takes as long as what is left: after a clear that is nearly
+    // nothing, but a history with many answers left waits for its next opening, and so does
+    // one another copy of the game was reading. Nothing is lost either way.
+    if (pages - free <= QuickVacuumPages)
+        exec(QStringLiteral("VACUUM"));
+    // In WAL mode the copy sits in the log until a checkpoint: the disk only gets its space
+    // back once the log is written into the file and emptied.
+    exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }

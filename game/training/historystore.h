@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // One settled question as the history keeps it.
 struct HistoryAnswer
@@ -32,17 +33,27 @@ struct HistoryAnswer
 // holds a connection to it, knows its schema and writes it. A store belongs to the thread
 // that opened it; two stores (or two programs) may share a file, since it runs in WAL mode
 // and waits a while for a lock instead of failing at once.
+//
+// Reading never writes: summary() and forEachAnswer() read through a read-only connection
+// while the file's schema can be read as it is, and a missing or empty file reads as an
+// empty history without becoming a database.
 class HistoryStore
 {
 public:
+    // The values are kept across versions: a test program reports them as exit codes.
     enum class Problem {
         None,
-        CannotOpen,    // no folder, no permission, not a database, locked beyond waiting
+        CannotOpen,    // not a database, damaged, unreadable, locked beyond waiting
         NewerVersion,  // written by a later program: left alone
-        CannotWrite,   // read-only, full, or locked beyond waiting
+        CannotWrite,   // full, or locked beyond waiting
+        ReadOnly,      // the file or its folder may not be written; reading may still work
+        NoFolder,      // the folder of the file cannot be made
+        Replaced,      // not a failure: the file was deleted or replaced while open, and a new one made
     };
 
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
+    // The oldest schema a reader takes as it is: later versions only added what writing needs.
+    static constexpr int ReadableVersion = 2;
 
     // `busyTimeoutMs`: how long a statement waits for another connection's lock.
     explicit HistoryStore(const QString &path, int busyTimeoutMs = 2000);
@@ -52,41 +63,76 @@ public:
 
     // The file of the per-user data location the game keeps its history in.
     static QString defaultPath();
-    // What to open to read the history at `path`: the file, or while there is none yet an
-    // empty history in memory, so that reading never leaves a file behind.
+    // What to open to read the history at `path`: the file, or while there is none yet (or
+    // only an empty one) an empty history in memory, so that reading never leaves a file behind.
     static QString pathForReading(const QString &path);
 
     const QString &path() const { return m_path; }
-    // Opens the file, creating it and its folder if missing and bringing an older schema up
-    // to date. An existing file that is not a history is never changed.
+    // Opens the file for writing, creating it and its folder if missing and bringing an older
+    // schema up to date. An existing file that is not a history is never changed.
     bool open();
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return m_mode != Mode::Closed; }
     Problem problem() const { return m_problem; }
     // What went wrong last, in the database's words, for a log or a detail line.
     const QString &errorDetail() const { return m_errorDetail; }
 
+    // The wait for another connection's lock, as SQLite has it on the open connection (-1 while
+    // closed); setBusyTimeout() changes it now and for every later opening.
+    int busyTimeout() const;
+    void setBusyTimeout(int ms);
+
     // Appends answers in order, in one transaction with the totals they change: all of them
-    // or, on failure, none. A first question of a game, or an answer while no game is open
-    // here, starts a new game. Each answer's `game` is filled in.
+    // or, on failure, none. A first question of a game, or an answer while no game of this
+    // store is open in the file, starts a new game. Each answer's `game` is filled in.
     bool record(QList<HistoryAnswer> &answers);
+
+    // Records a batch that may have been recorded before, by this program or another: a batch
+    // of the same `batchId` (> 0) is written at most once. Its answers never continue this
+    // store's current game.
+    enum class Replay { Written, AlreadyWritten, Failed };
+    Replay replay(QList<HistoryAnswer> &answers, qint64 batchId);
+
+    // Whether the file was found deleted or replaced since the last call, and a new history
+    // opened in its place.
+    bool takeReplaced();
 
     // Empty, with problem() set, when the history cannot be opened or read.
     HistorySummary summary();
     // Every answer, oldest first; stops early when `visit` returns false.
     bool forEachAnswer(const std::function<bool(const HistoryAnswer &)> &visit);
-    // Forgets every answer and game; the file stays, with its schema.
+    // Forgets every answer and game; the file stays, with its schema, and gives the freed
+    // space back to the disk.
     bool clear();
 
 private:
+    enum class Mode { Closed, Reading, Writing };
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId &) const = default;
+    };
+
+    bool openFor(Mode mode);
+    bool openConnection(const QString &name, bool readOnly, bool immutable);
+    void close();
     bool exec(const QString &statement);
     bool fail(Problem problem, const QString &detail);
+    bool failWrite(bool rollBack);
     bool upgrade(int fromVersion);
+    bool stillTheSameFile();
+    bool write(QList<HistoryAnswer> &answers, qint64 batchId, bool *alreadyWritten);
+    void compact(bool afterClear);
+    static std::optional<FileId> fileIdOf(const QString &path);
 
     QString m_path;
     QString m_connection;
     int m_busyTimeoutMs;
-    bool m_open = false;
+    Mode m_mode = Mode::Closed;
     Problem m_problem = Problem::None;
     QString m_errorDetail;
+    int m_errorCode = 0; // SQLite's primary result code of the last failed statement
     qint64 m_currentGame = 0;
+    std::optional<FileId> m_fileId;
+    bool m_replaced = false;
 };
