@@ -4,7 +4,6 @@
 
 #include "training/historyrecorder.h"
 #include "training/historystore.h"
-#include "training/kimariji.h"
 #include "training/training.h"
 #include "platform/messagebox.h"
 
@@ -152,8 +151,6 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void scriptedGameLeavesOneRowPerSettledQuestion();
-    void rightPickTellsTheKimarijiAndBothTimes_data();
-    void rightPickTellsTheKimarijiAndBothTimes();
     void historyTotalsAndDaysFollowTheAnswers();
     void clearForgetsEveryAnswerAndKeepsRecording();
     void commandsConfirmTheClearAndSayWhatTheyWrote();
@@ -189,8 +186,7 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    const KimarijiTable &kimariji = filledKimariji();
-    HistoryRecorder recorder(kimariji, path);
+    HistoryRecorder recorder(path);
     recorder.setNow([] { return QDateTime(QDate(2026, 12, 17), QTime(20, 15)); });
     ReportLog log;
     log.next = &recorder;
@@ -269,49 +265,6 @@ void TestHistory::scriptedGameLeavesOneRowPerSettledQuestion()
     QCOMPARE(lost.charactersShown, 2);
 }
 
-void TestHistory::rightPickTellsTheKimarijiAndBothTimes_data()
-{
-    QTest::addColumn<int>("kamiMode");
-    QTest::addColumn<int>("pickMs");
-    QTest::addColumn<int>("stripLength");
-    QTest::addColumn<QString>("text");
-
-    // 15 beside 50 at speed 4: the board decides at the seventh character, at 2800 ms.
-    QTest::newRow("kana, after the deciding character") << int(VerseTable::KamiKana) << 3000 << 7
-        << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（札が決まってから 0.20秒）");
-    QTest::newRow("kana, before it") << int(VerseTable::KamiKana) << 2500 << 7
-        << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（札が決まる 0.30秒前）");
-    // 君がため　春: the kanji verse decides at its sixth character, at 2400 ms.
-    QTest::newRow("mixed script") << int(VerseTable::KamiKanji) << 2450 << 6
-        << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（札が決まってから 0.05秒）");
-}
-
-void TestHistory::rightPickTellsTheKimarijiAndBothTimes()
-{
-    QFETCH(int, kamiMode);
-    QFETCH(int, pickMs);
-    QFETCH(int, stripLength);
-    QFETCH(QString, text);
-    QTemporaryDir dir;
-    const KimarijiTable &kimariji = filledKimariji();
-    HistoryRecorder recorder(kimariji, dir.filePath(QStringLiteral("history.db")));
-    QSignalSpy picks(&recorder, &HistoryRecorder::rightPick);
-
-    Rig rig;
-    rig.settings.cardCount = 2;
-    rig.settings.kamiMode = qint16(kamiMode);
-    rig.game.setQuestionListener(&recorder);
-    rig.scriptBoard(14, {49});
-    rig.game.openNewGame();
-    rig.game.Start();
-    rig.clock.advance(pickMs);
-    rig.game.digitPressed(1);
-
-    QCOMPARE(picks.size(), 1);
-    QCOMPARE(picks.at(0).at(0).toInt(), stripLength);
-    QCOMPARE(picks.at(0).at(1).toString(), text);
-}
-
 void TestHistory::historyTotalsAndDaysFollowTheAnswers()
 {
     QTemporaryDir dir;
@@ -357,8 +310,7 @@ void TestHistory::clearForgetsEveryAnswerAndKeepsRecording()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    const KimarijiTable &kimariji = filledKimariji();
-    HistoryRecorder recorder(kimariji, path);
+    HistoryRecorder recorder(path);
     QuestionReport report;
     report.questionNo = 1;
     recorder.questionSettled(report);
@@ -470,8 +422,7 @@ void TestHistory::unusableFileIsLeftUntouched()
     }
     const QByteArray before = digestOf(path);
 
-    const KimarijiTable &kimariji = filledKimariji();
-    HistoryRecorder recorder(kimariji, path);
+    HistoryRecorder recorder(path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
     QuestionReport report;
     report.questionNo = 1;
@@ -531,8 +482,7 @@ void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
         HistoryStore store(path);
         QVERIFY(recordOne(store, answerOn(0, true)));
     }
-    const KimarijiTable &kimariji = filledKimariji();
-    HistoryRecorder recorder(kimariji, path);
+    HistoryRecorder recorder(path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
     QuestionReport report;
     report.questionNo = 1;
@@ -712,7 +662,7 @@ void TestHistory::answersJustBeforeTheExitReachTheFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
     {
-        HistoryRecorder recorder(filledKimariji(), path);
+        HistoryRecorder recorder(path);
         handOver(recorder, 200);
     }
     const QList<HistoryAnswer> rows = answersIn(path);
@@ -726,7 +676,7 @@ void TestHistory::aReadStraightAfterAnAnswerSeesIt()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    HistoryRecorder recorder(filledKimariji(), path);
+    HistoryRecorder recorder(path);
     handOver(recorder, 1);
     QVERIFY(recorder.waitUntilWritten(10000));
     QString problem;
@@ -742,7 +692,7 @@ void TestHistory::aReadStraightAfterAnAnswerSeesIt()
     OtherProgram other(path);
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     {
-        HistoryRecorder blocked(filledKimariji(), path, slow);
+        HistoryRecorder blocked(path, slow);
         handOver(blocked, 1);
         QVERIFY(!blocked.waitUntilWritten(100));
         QVERIFY(!blocked.clear());
@@ -800,7 +750,7 @@ void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()
     QElapsedTimer exit;
     {
         // The game's own timing: a lock waited for two seconds at a time.
-        HistoryRecorder recorder(filledKimariji(), path);
+        HistoryRecorder recorder(path);
         handOver(recorder, 200);
         exit.start();
     }
@@ -813,7 +763,7 @@ void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()
     const QString copy = dir.filePath(QStringLiteral("copy.pending"));
     QVERIFY(QFile::copy(pending, copy));
     {
-        HistoryRecorder next(filledKimariji(), path);
+        HistoryRecorder next(path);
         QVERIFY(next.waitUntilWritten(10000));
         QVERIFY(!QFile::exists(pending));
     }
@@ -827,7 +777,7 @@ void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()
     // removed) are not written twice.
     QVERIFY(QFile::rename(copy, pending));
     {
-        HistoryRecorder again(filledKimariji(), path);
+        HistoryRecorder again(path);
         QVERIFY(again.waitUntilWritten(10000));
     }
     QCOMPARE(answersIn(path).size(), 201);
@@ -849,14 +799,14 @@ void TestHistory::unwritableHistoryKeepsTheNewestAnswers()
     {
         OtherProgram other(path);
         QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        HistoryRecorder recorder(filledKimariji(), path, quick);
+        HistoryRecorder recorder(path, quick);
         QSignalSpy problems(&recorder, &HistoryRecorder::problem);
         handOver(recorder, int(HistoryRecorder::MaxQueued) + Over);
         QVERIFY(recorder.waitUntilWritten(60000));
         QTRY_COMPARE(problems.size(), 1);
     }
     {
-        HistoryRecorder next(filledKimariji(), path);
+        HistoryRecorder next(path);
         QVERIFY(next.waitUntilWritten(60000));
     }
     const QList<HistoryAnswer> rows = answersIn(path);
@@ -899,7 +849,7 @@ void TestHistory::pendingFileIsReadDefensively()
     file.write(end.isEmpty() ? "end " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' : end);
     file.close();
 
-    HistoryRecorder recorder(filledKimariji(), path);
+    HistoryRecorder recorder(path);
     QVERIFY(recorder.waitUntilWritten(10000));
     handOver(recorder, 1, 3600);
     QVERIFY(recorder.waitUntilWritten(10000));
@@ -978,7 +928,7 @@ void TestHistory::historyDeletedOrReplacedWhilePlayingIsMadeAgain()
     QFETCH(bool, replaced);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    HistoryRecorder recorder(filledKimariji(), path);
+    HistoryRecorder recorder(path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
     handOver(recorder, 1);
     QVERIFY(recorder.waitUntilWritten(10000));
@@ -1090,7 +1040,7 @@ void TestHistory::folderThatCannotBeMadeIsNamed()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = dir.filePath(QStringLiteral("data/history.db"));
-    HistoryRecorder recorder(filledKimariji(), path);
+    HistoryRecorder recorder(path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
     handOver(recorder, 1);
     QVERIFY(recorder.waitUntilWritten(10000));

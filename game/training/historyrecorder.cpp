@@ -1,7 +1,6 @@
 #include "historyrecorder.h"
 
 #include "historystore.h"
-#include "kimariji.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -428,15 +427,14 @@ private:
     QDeadlineTimer m_clearDeadline;
 };
 
-HistoryRecorder::HistoryRecorder(const KimarijiTable &kimariji, const QString &path, QObject *parent)
-    : HistoryRecorder(kimariji, path, Timing(), parent)
+HistoryRecorder::HistoryRecorder(const QString &path, QObject *parent)
+    : HistoryRecorder(path, Timing(), parent)
 {
 }
 
-HistoryRecorder::HistoryRecorder(const KimarijiTable &kimariji, const QString &path, const Timing &timing,
+HistoryRecorder::HistoryRecorder(const QString &path, const Timing &timing,
                                  QObject *parent)
     : QObject(parent)
-    , m_kimariji(kimariji)
     , m_path(path)
     , m_timing(timing)
     , m_now([] { return QDateTime::currentDateTime(); })
@@ -487,17 +485,6 @@ void HistoryRecorder::questionSettled(const QuestionReport &report)
 {
     const HistoryAnswer answer = answerOf(report, m_now());
     m_writer->hand(answer);
-
-    if (report.lost)
-        return;
-    const QString kimariji = m_kimariji.kimariji(report.poemIndex);
-    const double pick = double(report.settledMs) / 1000.0;
-    const double fromDeciding = answer.fromDecidingSeconds;
-    const QString decided = fromDeciding >= 0
-        ? QStringLiteral("札が決まってから %1秒").arg(fromDeciding, 0, 'f', 2)
-        : QStringLiteral("札が決まる %1秒前").arg(-fromDeciding, 0, 'f', 2);
-    emit rightPick(m_kimariji.stripLength(report.kamiColumn, report.poemIndex),
-                   QStringLiteral("決まり字「%1」　取るまで %2秒（%3）").arg(kimariji).arg(pick, 0, 'f', 2).arg(decided));
 }
 
 bool HistoryRecorder::clear()

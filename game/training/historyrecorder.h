@@ -12,7 +12,6 @@
 
 class HistoryWriter;
 struct HistoryAnswer;
-class KimarijiTable;
 class QThread;
 
 // Keeps every settled question in the history without holding up the game: the game's
@@ -36,8 +35,8 @@ public:
     static constexpr qsizetype MaxQueued = 10000;
     static constexpr int DefaultWaitMs = 2500;
 
-    HistoryRecorder(const KimarijiTable &kimariji, const QString &path, QObject *parent = nullptr);
-    HistoryRecorder(const KimarijiTable &kimariji, const QString &path, const Timing &timing,
+    HistoryRecorder(const QString &path, QObject *parent = nullptr);
+    HistoryRecorder(const QString &path, const Timing &timing,
                     QObject *parent = nullptr);
     // Writes what is queued, within about Timing::exitBoundMs whatever another program does;
     // keeps the rest in the file beside the history; then stops the writing thread.
@@ -65,16 +64,12 @@ public:
     static QString problemMessage(int problem, const QString &path);
 
 signals:
-    // After a right pick: how many characters of the strip hold the 決まり字, and a line
-    // with the 決まり字 and the pick's times.
-    void rightPick(int stripLength, const QString &text);
     // The first time in this run that the history meets each kind of problem.
     void problem(const QString &message);
 
 private:
     void reportProblem(int kind);
 
-    const KimarijiTable &m_kimariji;
     QString m_path;
     Timing m_timing;
     std::function<QDateTime()> m_now;

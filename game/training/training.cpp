@@ -11,13 +11,24 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QGuiApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
 const QString ShowKimarijiKey = QStringLiteral("Training/ShowKimariji");
+
+// The game's thread waits on a read: this long for the answers on their way to the file, and
+// this long for another program's lock.
+constexpr int ReadWaitMs = 1000;
+constexpr int ReadBusyTimeoutMs = 250;
 
 void tell(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
@@ -31,7 +42,7 @@ Training::Training(const VerseTable &verses, const QString &historyPath, QObject
     , m_verses(verses)
     , m_kimariji(verses)
     , m_historyPath(historyPath)
-    , m_recorder(m_kimariji, historyPath)
+    , m_recorder(historyPath)
     , m_practice(verses, m_kimariji, [this] { return readHistory(); })
     , m_showsKimariji(QSettings().value(ShowKimarijiKey, false).toBool())
 {
@@ -83,9 +94,15 @@ HistorySummary Training::readSummary(const QString &historyPath, QString *proble
 HistoryRead Training::readHistory()
 {
     HistoryRead read;
-    // The last answers may still be on their way to the file.
-    m_recorder.waitUntilWritten();
-    read.summary = readSummary(m_historyPath, &read.problem, 250);
+    // The last answers may still be on their way to the file; while another program holds
+    // it, the game says so rather than freeze.
+    if (!m_recorder.waitUntilWritten(ReadWaitMs)) {
+        read.problem = QStringLiteral("練習の記録のファイルは、ほかのプログラムが使用中か、まだ書き込みの途中です。"
+                                      "しばらくしてから、もう一度お試しください。\n\n%1")
+                           .arg(QDir::toNativeSeparators(m_historyPath));
+        return read;
+    }
+    read.summary = readSummary(m_historyPath, &read.problem, ReadBusyTimeoutMs);
     return read;
 }
 
@@ -150,31 +167,93 @@ QString Training::chooseSaveFile(QWidget *parent, const QString &title, const QS
 }
 
 void Training::exportWith(QWidget *parent, const SaveChooser &chooser, const QString &title, const QString &suggested,
-                          const std::function<bool(const QString &, QString *)> &write)
+                          const std::function<ExportOutcome(const QString &, QString *)> &write)
 {
     const QString path = chooser(parent, title, suggested);
     if (path.isEmpty())
         return;
-    m_recorder.waitUntilWritten();
     QString error;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = write(path, &error);
-    QGuiApplication::restoreOverrideCursor();
-    if (written) {
+    switch (write(path, &error)) {
+    case ExportOutcome::Written:
         tell(parent, QStringLiteral("練習の記録を書き出しました。\n\n%1").arg(QDir::toNativeSeparators(path)),
              QMessageBox::Information);
-    } else {
+        break;
+    case ExportOutcome::Failed:
         tell(parent, error, QMessageBox::Warning);
+        break;
+    case ExportOutcome::Cancelled: // nothing was written, as the player asked
+        break;
     }
 }
 
 void Training::exportAnswers(QWidget *parent, const SaveChooser &chooser)
 {
     const QString suggested = QStringLiteral("練習の記録-全記録-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
-    exportWith(parent, chooser, QStringLiteral("全記録の書き出し"), suggested, [this](const QString &path, QString *error) {
-        HistoryStore store(HistoryStore::pathForReading(m_historyPath), 250);
-        return HistoryExport::writeAnswers(store, m_kimariji, path, error);
+    exportWith(parent, chooser, QStringLiteral("全記録の書き出し"), suggested, [this, parent](const QString &path, QString *error) {
+        // What is on its way to the file goes with it, if it gets there in a moment.
+        m_recorder.waitUntilWritten(ReadWaitMs);
+        return exportAnswersAway(parent, path, error);
     });
+}
+
+Training::ExportOutcome Training::exportAnswersAway(QWidget *parent, const QString &path, QString *error)
+{
+    // Years of answers take a while to write: the export runs on a thread of its own, with a
+    // dialog that shows how far it is and can call it off, and the game goes on meanwhile.
+    std::atomic<qint64> written = 0;
+    std::atomic<qint64> total = 0;
+    std::atomic<bool> cancel = false;
+    bool cancelled = false;
+    bool done = false;
+    QString threadError;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        HistoryStore store(HistoryStore::pathForReading(m_historyPath), ReadBusyTimeoutMs);
+        done = HistoryExport::writeAnswers(
+            store, m_kimariji, path, &threadError,
+            [&](qint64 rows, qint64 of) {
+                written = rows;
+                total = of;
+                return !cancel;
+            },
+            &cancelled);
+    }));
+    worker->setObjectName(QStringLiteral("history export"));
+
+    QProgressDialog progress(QStringLiteral("練習の記録を書き出しています…"), QStringLiteral("キャンセル"), 0, 0, parent);
+    progress.setObjectName(QStringLiteral("ExportProgress"));
+    progress.setWindowTitle(QStringLiteral("全記録の書き出し"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    centreOnScreen(&progress);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
+
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // In thousands, so a history of any size fits the dialog's int.
+        const qint64 of = total;
+        if (of > 0) {
+            progress.setMaximum(int((of + 999) / 1000));
+            progress.setValue(int(std::min<qint64>(written, of) / 1000));
+        }
+    });
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start(QThread::LowPriority);
+    tick.start();
+    loop.exec();
+    // The loop also ends when the program does: the export is called off, never waited out.
+    if (!worker->isFinished())
+        cancel = true;
+    worker->wait();
+    tick.stop();
+    progress.close();
+    if (cancelled)
+        return ExportOutcome::Cancelled;
+    *error = threadError;
+    return done ? ExportOutcome::Written : ExportOutcome::Failed;
 }
 
 void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
@@ -184,9 +263,11 @@ void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
         const HistoryRead read = readHistory();
         if (!read.ok()) {
             *error = read.problem; // a summary of nothing would pass for a player who never played
-            return false;
+            return ExportOutcome::Failed;
         }
-        return HistoryExport::writePoems(read.summary, m_historyPath, m_verses, m_kimariji, path, error);
+        return HistoryExport::writePoems(read.summary, m_historyPath, m_verses, m_kimariji, path, error)
+            ? ExportOutcome::Written
+            : ExportOutcome::Failed;
     });
 }
 

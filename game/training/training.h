@@ -72,8 +72,10 @@ signals:
     void rightPick(int kimarijiLength, int decidingCharacter, const QString &text);
 
 private:
+    enum class ExportOutcome { Written, Failed, Cancelled };
     void exportWith(QWidget *parent, const SaveChooser &chooser, const QString &title, const QString &suggested,
-                    const std::function<bool(const QString &path, QString *error)> &write);
+                    const std::function<ExportOutcome(const QString &path, QString *error)> &write);
+    ExportOutcome exportAnswersAway(QWidget *parent, const QString &path, QString *error);
 
     const VerseTable &m_verses;
     KimarijiTable m_kimariji;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Turns on 決まり字を表示 in the 練習 menu of the real game, plays a two-question game in a real
-# X server, and opens 成績 on the history the game left; saves screenshots of the board's
-# feedback after a right pick and of the 成績 window.
+# X server, and opens 練習の記録 on the history the game left; saves screenshots of the board's
+# feedback after a right pick and of the 練習の記録 window.
 # usage: training.sh VELMO XCLOSE SHOT_DIR
 source "$(dirname "$0")/lib.sh"
 velmo=$1 xclose=$2 shots=$3
@@ -48,11 +48,11 @@ history="$XDG_DATA_HOME/Velmo/Velmo/history.db"
 
 open_menu "$main" p
 xdotool key r
-progress=$(wait_for_title "成績")
+progress=$(wait_for_title "練習の記録")
 # Wait until the window has painted more than its ground.
 progress_painted() { [ "$(ink_in "$progress" 300x300+0+0 white)" -gt 1000 ]; }
-wait_until 10 progress_painted || fail "the 成績 window never painted"
+wait_until 10 progress_painted || fail "the 練習の記録 window never painted"
 shot training-progress
 
 close_game "$main"
-echo "smoke: 決まり字 feedback shown, 成績 opened on a real history; screenshots in $shots"
+echo "smoke: 決まり字 feedback shown, 練習の記録 opened on a real history; screenshots in $shots"
