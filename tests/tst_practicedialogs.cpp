@@ -375,7 +375,7 @@ private slots:
         PracticeSummaryDialog dialog(rows, filledKimariji(), QStringLiteral("一字決まり"), 1.2345f, 3);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("練習の結果"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("notRankedLabel"))->text(),
-                 QStringLiteral("練習のゲームは成績優秀者の表には載りません（載るのは、すべての札を友札なしで遊んだゲームです）。"));
+                 QStringLiteral("練習のゲーム（出題範囲や友札を選んだゲーム）は、成績優秀者の表には載りません。"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("setLabel"))->text(), QStringLiteral("出題範囲：一字決まり"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("averageLabel"))->text(), QStringLiteral("平均 1.23秒"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("faultLabel"))->text(), QStringLiteral("お手つき 3回"));

@@ -6,6 +6,7 @@
 #include "training/progresswindow.h"
 #include "training/training.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMap>
 #include <QScreen>
@@ -125,12 +126,12 @@ private slots:
         // 15 beside 50 at speed 4: the board decides at the seventh place of the strip (the
         // space between the phrases is the sixth, no character), at 2800 ms.
         QTest::newRow("kana, after the deciding character") << int(VerseTable::KamiKana) << 3000 << 7 << 7
-            << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（札が決まってから 0.20秒・この盤では6文字目で決まり）");
+            << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（6文字目で決まってから 0.20秒）");
         QTest::newRow("kana, before it") << int(VerseTable::KamiKana) << 2500 << 7 << 7
-            << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（札が決まる 0.30秒前・この盤では6文字目で決まり）");
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（6文字目で決まる 0.30秒前）");
         // 君がため　春: the kanji verse decides at its sixth place, at 2400 ms.
         QTest::newRow("mixed script") << int(VerseTable::KamiKanji) << 2450 << 6 << 6
-            << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（札が決まってから 0.05秒・この盤では5文字目で決まり）");
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（5文字目で決まってから 0.05秒）");
     }
 
     void rightPickTellsTheKimarijiTheDecidingCharacterAndBothTimes()
@@ -195,6 +196,64 @@ private slots:
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("answerCount"))->text(),
                  QStringLiteral("練習の記録を読み込めませんでした。表示は前に読んだときのものです。"));
         delete window;
+    }
+
+    // The answers export, as the menu runs it: on a thread of its own, then told.
+    void answersExportIsWrittenAndTold()
+    {
+        QTemporaryDir dir;
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
+        Rig rig;
+        rig.settings.revealSpeed = 0;
+        training.attach(rig.game);
+        rig.game.openNewGame();
+        rig.game.Start();
+        rig.game.digitPressed(rig.rightCard());
+        training.detach(rig.game);
+
+        QStringList told;
+        MessageBox::setResponder([&](const MessageBox::Request &request) {
+            told << request.text;
+            return QMessageBox::Ok;
+        });
+        const QString target = dir.filePath(QStringLiteral("answers.csv"));
+        training.exportAnswers(nullptr, [&](QWidget *, const QString &, const QString &suggested) {
+            [&] { QVERIFY2(suggested.startsWith(QStringLiteral("練習の記録-全記録-")), qPrintable(suggested)); }();
+            return target;
+        });
+        QCOMPARE(told, QStringList{QStringLiteral("練習の記録を書き出しました。\n\n") + QDir::toNativeSeparators(target)});
+        QFile csv(target);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count('\n'), 2); // the header and the one answer
+
+        // Cancelled at the dialog that names the file: nothing written, nothing told.
+        told.clear();
+        training.exportAnswers(nullptr, [](QWidget *, const QString &, const QString &) { return QString(); });
+        QVERIFY(told.isEmpty());
+    }
+
+    // The program runs in its data folder: the save dialog starts in the documents folder,
+    // or at home where there is none, never where the program happens to run.
+    void saveDialogStartsWithThePlayersDocuments()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto chosenFolder = [] {
+            QString folder;
+            whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            Training::chooseSaveFile(nullptr, QStringLiteral("全記録の書き出し"), QStringLiteral("a.csv"));
+            return folder;
+        };
+        const QString atHome = chosenFolder();
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QString inDocuments = chosenFolder();
+        qputenv("HOME", oldHome);
+        QCOMPARE(atHome, QDir(home.path()).absolutePath());
+        QCOMPARE(inDocuments, QDir(home.path()).absoluteFilePath(QStringLiteral("Documents")));
     }
 
     // On a screen too small for it (the offscreen screen is 800 × 600) the window still opens

@@ -119,9 +119,9 @@ void VerticalText::paintEvent(QPaintEvent *)
     for (int i = 0; i < std::min<qsizetype>(m_markedCount, m_text.size()); ++i)
         painter.fillRect(cellRect(i), m_markColour);
     if (m_framedIndex >= 0 && m_framedIndex < m_text.size()) {
-        // Two pixels inside the cell, so the frame never reaches a neighbour's glyph.
-        painter.setPen(QPen(m_frameColour, 2));
-        painter.drawRect(QRectF(cellRect(m_framedIndex)).adjusted(1, 1, -1, -1));
+        // On the cell's own edge, a pixel wide: the glyph inside stays clear of it.
+        painter.setPen(QPen(m_frameColour, 1));
+        painter.drawRect(cellRect(m_framedIndex).adjusted(0, 0, -1, -1));
     }
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));

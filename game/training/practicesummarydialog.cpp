@@ -89,7 +89,7 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
     figures->addStretch();
     layout->addLayout(figures);
 
-    auto *why = new QLabel(QStringLiteral("練習のゲームは成績優秀者の表には載りません（載るのは、すべての札を友札なしで遊んだゲームです）。"),
+    auto *why = new QLabel(QStringLiteral("練習のゲーム（出題範囲や友札を選んだゲーム）は、成績優秀者の表には載りません。"),
                            this);
     why->setObjectName(QStringLiteral("notRankedLabel"));
     why->setWordWrap(true);

@@ -67,19 +67,20 @@ void Training::questionSettled(const QuestionReport &report)
     if (report.lost || !m_showsKimariji)
         return;
 
+    // One line in the gap between the rows of cards, so it says only what the strip cannot:
+    // the character that decided this board, and the times.
     const double pick = double(report.settledMs) / 1000.0;
     const double fromDeciding = double(report.settledMs - report.decidingShownMs) / 1000.0;
-    const QString decided = fromDeciding >= 0
-        ? QStringLiteral("札が決まってから %1秒").arg(fromDeciding, 0, 'f', 2)
-        : QStringLiteral("札が決まる %1秒前").arg(-fromDeciding, 0, 'f', 2);
     const QString &verse = m_verses.at(report.kamiColumn, report.poemIndex);
     const int character = KimarijiTable::characterNumber(verse, report.decidingCharacter);
-    const QString where = character > 0 ? QStringLiteral("・この盤では%1文字目で決まり").arg(character) : QString();
+    const QString decided = fromDeciding >= 0
+        ? QStringLiteral("%1文字目で決まってから %2秒").arg(character).arg(fromDeciding, 0, 'f', 2)
+        : QStringLiteral("%1文字目で決まる %2秒前").arg(character).arg(-fromDeciding, 0, 'f', 2);
     emit rightPick(m_kimariji.stripLength(report.kamiColumn, report.poemIndex), report.decidingCharacter,
-                   QStringLiteral("決まり字「%1」　取るまで %2秒（%3%4）")
+                   QStringLiteral("決まり字「%1」　取るまで %2秒（%3）")
                        .arg(m_kimariji.kimariji(report.poemIndex))
                        .arg(pick, 0, 'f', 2)
-                       .arg(decided, where));
+                       .arg(decided));
 }
 
 HistorySummary Training::readSummary(const QString &historyPath, QString *problem, int busyTimeoutMs)
