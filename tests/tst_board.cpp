@@ -455,6 +455,31 @@ private slots:
         QVERIFY(!rig.board.window());
     }
 
+    // A practice game names its set below the cards, clear of the design, and a board built
+    // again keeps it; the plain game shows nothing there.
+    void practiceSetIsNamedBelowTheCards()
+    {
+        Rig rig;
+        BoardWindow *window = rig.open();
+        QVERIFY(!window->practiceSetLabel()->isVisible());
+        rig.board.setPracticeSet(QStringLiteral("苦手な札 20首"));
+        QVERIFY(window->practiceSetLabel()->isVisible());
+        QCOMPARE(window->practiceSetLabel()->text(), QStringLiteral("出題範囲：苦手な札 20首"));
+        const QRect label = window->practiceSetLabel()->geometry();
+        QVERIFY(window->rect().contains(label));
+        for (const QWidget *other : window->findChildren<QWidget *>()) {
+            if (other != window->practiceSetLabel() && other->isVisible() && other->parentWidget() == window)
+                QVERIFY2(!other->geometry().intersects(label), qPrintable(other->objectName()));
+        }
+        QVERIFY(window->practiceSetLabel()->sizeHint().width() <= label.width());
+
+        rig.board.closeBoard();
+        rig.board.showBoard();
+        QCOMPARE(rig.board.window()->practiceSetLabel()->text(), QStringLiteral("出題範囲：苦手な札 20首"));
+        rig.board.setPracticeSet(QString());
+        QVERIFY(!rig.board.window()->practiceSetLabel()->isVisible());
+    }
+
     void recreatedBoardShowsTheDesignAgain()
     {
         Rig rig;

@@ -1,7 +1,6 @@
 #include "testsupport.h"
 #include "training/csvfile.h"
 #include "training/historyexport.h"
-#include "training/historyrecorder.h"
 #include "training/historystore.h"
 #include "training/kimariji.h"
 
@@ -421,17 +420,18 @@ private slots:
     void anUnreadableHistoryLeavesTheOldFile_data()
     {
         QTest::addColumn<int>("userVersion"); // 0: no history at all, just text
-        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("words"); // what the player is told of the history
 
-        QTest::newRow("not a history") << 0 << int(HistoryStore::Problem::CannotOpen);
-        QTest::newRow("a later version's")
-            << HistoryStore::SchemaVersion + 1 << int(HistoryStore::Problem::NewerVersion);
+        QTest::newRow("not a history") << 0
+            << QStringLiteral("練習の記録のファイルを開けませんでした。ファイルが壊れているか、");
+        QTest::newRow("a later version's") << HistoryStore::SchemaVersion + 1
+            << QStringLiteral("練習の記録のファイルは、この Velmo より新しい版で作られています。");
     }
 
     void anUnreadableHistoryLeavesTheOldFile()
     {
         QFETCH(int, userVersion);
-        QFETCH(int, problem);
+        QFETCH(QString, words);
         if (userVersion == 0) {
             writeFile(m_historyPath, QByteArray("not a history, and not to be touched\n").repeated(200));
         } else {
@@ -452,7 +452,8 @@ private slots:
         QString error;
         QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), path, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
-        QVERIFY2(error.contains(HistoryRecorder::problemMessage(problem, m_historyPath)), qPrintable(error));
+        QVERIFY2(error.contains(words), qPrintable(error));
+        QVERIFY2(error.contains(m_historyPath), qPrintable(error));
         QCOMPARE(contentOf(path), QByteArray("old"));
         QCOMPARE(contentOf(m_historyPath), history);
         QCOMPARE(entries(m_dir->path()), (QStringList{QStringLiteral("answers.csv"), QStringLiteral("history.db")}));

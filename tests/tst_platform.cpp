@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMainWindow>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -186,6 +188,34 @@ private slots:
         QCOMPARE(static_cast<QAbstractButton *>(question->defaultButton()), question->button(QMessageBox::Yes));
         QCOMPARE(question->windowModality(), Qt::ApplicationModal);
         QVERIFY(question->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    // The main window is a strip across the top of the screen: its boxes open mid-screen,
+    // not over its menus; a box of any other window is centred over that window, as Qt does.
+    void boxesOfTheMainStripOpenMidScreen()
+    {
+        QMainWindow strip;
+        strip.setGeometry(0, 0, 600, 60);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        MessageBox::Request request;
+        request.text = QStringLiteral("「Velmo」を終了します");
+        auto box = MessageBox::build(&strip, request);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const QRect free = strip.screen()->availableGeometry();
+        QVERIFY2((box->geometry().center() - free.center()).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2 in %3,%4 %5x%6").arg(box->geometry().center().x()).arg(box->geometry().center().y()).arg(free.x()).arg(free.y()).arg(free.width()).arg(free.height())));
+        box->close();
+
+        QWidget board;
+        board.setGeometry(40, 300, 300, 200);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        auto boardBox = MessageBox::build(&board, request);
+        boardBox->show();
+        QVERIFY(QTest::qWaitForWindowExposed(boardBox.get()));
+        QVERIFY((boardBox->geometry().center() - board.geometry().center()).manhattanLength() <= 4);
     }
 
     void messageBoxesAreAnsweredByTheResponderWhileOneIsSet()
