@@ -172,6 +172,7 @@ private slots:
     void unwritableHistoryKeepsTheNewestAnswers();
     void pendingFileIsReadDefensively_data();
     void pendingFileIsReadDefensively();
+    void pendingPathThatIsAPipeHoldsNothingUp();
     void mendedHistoryIsWrittenAgain_data();
     void mendedHistoryIsWrittenAgain();
     void historyDeletedOrReplacedWhilePlayingIsMadeAgain_data();
@@ -866,6 +867,19 @@ void TestHistory::pendingFileIsReadDefensively()
         QVERIFY(!first.lost);
     }
     QCOMPARE(answers.last().at, Morning.addSecs(3600));
+}
+
+// A pipe where the side file should be would hold the writing thread's first open up for
+// as long as nobody writes into it; it is passed over.
+void TestHistory::pendingPathThatIsAPipeHoldsNothingUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    QCOMPARE(::mkfifo(QFile::encodeName(HistoryRecorder::pendingPath(path)).constData(), 0600), 0);
+    HistoryRecorder recorder(path);
+    handOver(recorder, 1, 60);
+    QVERIFY(recorder.waitUntilWritten(10000));
+    QCOMPARE(answersIn(path).size(), 1);
 }
 
 void TestHistory::mendedHistoryIsWrittenAgain_data()

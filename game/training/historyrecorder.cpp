@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -105,6 +106,9 @@ std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
 
 QList<Batch> read(const QString &path)
 {
+    // A pipe or a device of that name would hold the open up, or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxBytes)
         return {};
