@@ -1,15 +1,19 @@
 #pragma once
 
-// What the benchmarks share: a clock, a way to stop at once, ways to let the event loop
-// run, and the statistics their figures are made of.
+// What the benchmarks share: a clock, a way to stop at once, ways to let the
+// event loop run, and the statistics their figures are made of.
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +35,8 @@ inline std::int64_t monotonicNs()
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
     std::fflush(stderr);
     std::fflush(stdout);
-    // Called from inside the event loop too: skip the destructors of a half-run measurement.
+    // Called from inside the event loop too: skip the destructors of a half-run
+    // measurement.
     _exit(1);
 }
 
@@ -62,8 +67,8 @@ private:
     bool m_finished = false;
 };
 
-// Lets the event loop run, idle, for a while: between measurements, so one's paints and
-// timers never land in the next.
+// Lets the event loop run, idle, for a while: between measurements, so one's
+// paints and timers never land in the next.
 inline void pause(int ms)
 {
     QEventLoop loop;
@@ -71,15 +76,17 @@ inline void pause(int ms)
     loop.exec();
 }
 
-// Offscreen platforms paint into memory and never meet a display server's latency, so a
-// benchmark of paints runs on X or not at all. Call once the application exists.
+// Offscreen platforms paint into memory and never meet a display server's
+// latency, so a benchmark of paints runs on X or not at all. Call once the
+// application exists.
 inline void requireXPlatform()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         fail("needs the X platform (xcb), not '" + QGuiApplication::platformName().toStdString() + "'");
 }
 
-// Every wait has its own limit; this one catches a loop that never returns at all.
+// Every wait has its own limit; this one catches a loop that never returns at
+// all.
 class Watchdog
 {
 public:
@@ -98,7 +105,8 @@ private:
 inline double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
-    // Nearest rank: the smallest value with at least p of the values at or below it.
+    // Nearest rank: the smallest value with at least p of the values at or below
+    // it.
     const auto rank = std::size_t(std::ceil(p * double(values.size())));
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
@@ -110,9 +118,87 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Judged on the figure as printed, so the verdict never contradicts the printed value.
+// Judged on the figure as printed, so the verdict never contradicts the printed
+// value.
 inline const char *verdict(double value, double target, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
     return std::round(value * scale) < std::round(target * scale) ? "met" : "MISSED";
 }
+
+// Follows the paints of one window and of everything in it. A paint event is
+// only where a widget begins to draw; the frame is done when the update that
+// held the paint has ended, backing store flushed to the server, and no other
+// paint follows. An event posted at the lowest priority from inside a paint
+// runs only after that update and every update request already queued, so its
+// time is when the painting stopped.
+class FrameWatch : public QObject
+{
+public:
+    explicit FrameWatch(QWidget *window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FrameWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Forgets the paints so far.
+    void reset()
+    {
+        m_paints = 0;
+        m_lastPaintNs = 0;
+        m_paintedNs = 0;
+    }
+    int paints() const { return m_paints; }
+    // When the last update that painted in the window ended.
+    std::int64_t paintedNs() const { return m_paintedNs; }
+
+    // Runs the event loop until the window has painted and then painted nothing
+    // more for `quietMs`; false when nothing was painted within `timeoutMs`.
+    // Later paints, such as a chart's own deferred layout, are part of the frame
+    // as long as they come within the quiet time.
+    bool waitForFrame(int timeoutMs, int quietMs = 250)
+    {
+        const std::int64_t deadline = monotonicNs() + std::int64_t(timeoutMs) * 1'000'000;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            const std::int64_t now = monotonicNs();
+            const bool settled =
+                m_paints > 0 && !m_markerPending && now - m_lastPaintNs >= std::int64_t(quietMs) * 1'000'000;
+            if (settled || now >= deadline)
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+        return m_paints > 0 && !m_markerPending;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window) {
+            ++m_paints;
+            m_lastPaintNs = monotonicNs();
+            if (!m_markerPending) {
+                m_markerPending = true;
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), INT_MIN);
+            }
+        }
+        return false;
+    }
+
+    void customEvent(QEvent *) override
+    {
+        m_markerPending = false;
+        m_paintedNs = monotonicNs();
+    }
+
+private:
+    QWidget *m_window;
+    int m_paints = 0;
+    std::int64_t m_lastPaintNs = 0;
+    std::int64_t m_paintedNs = 0;
+    bool m_markerPending = false;
+};

@@ -1,34 +1,60 @@
-// The cost of the history to the game and to the 成績 window, on a history of ten years of
-// daily play (365,000 answers over 3,650 days; bench/historyfill.h), made afresh in a
-// temporary folder each run.
+// The cost of the history to the game and to the progress window, on a history
+// of ten years of daily play (365,000 answers over 3,650 days;
+// bench/historyfill.h), made afresh in a temporary folder each run. The
+// settings store is a temporary one too, since the practice set and
+// 決まり字を表示 are chosen here.
 //
-// Recording: the time the game's thread spends in HistoryRecorder::questionSettled() for one
-// question, measured around that call alone, p99 over 1,000 questions: poems, question
-// numbers 1..10 (1 begins a game), scripts, times and the odd lost question vary as in play.
-// The recorder's own writing thread does the database work. After each timed call the
-// benchmark waits, untimed, until that answer is written, as a game gives the writer
-// seconds before the next question settles; so no call is timed behind a backlog.
+// Recording: the training layer is wired as the program wires it. Training is
+// the game's question listener, a practice set of one- and two-sound 決まり字
+// is chosen (so the practice listener runs along with the recorder),
+// 決まり字を表示 is on and the recorder's rightPick reaches the board's
+// showPickFeedback, on a real board window shown in the X server with a
+// revealed verse on its strip. One question's cost to the game's thread is the
+// listener's call plus the events it leaves posted, run at once: the feedback's
+// repaint of the strip and the line of figures, up to the backing store's flush
+// to the server. A right pick that painted nothing stops the benchmark, since
+// the figure would then miss what it claims. p99 over 1,000 questions: poems,
+// question numbers 1..10 (1 begins a game), scripts, times and the odd lost
+// question (which shows no feedback) vary as in play.
 //
-// Writing: what was moved off the game's thread, for the record: HistoryStore::record() of a
-// one-answer list, one transaction, on a store of its own on the same file, p99 over 1,000.
+// Committing: from the same listener's call until
+// HistoryRecorder::waitUntilWritten() returns, which is when the writing thread
+// has written or failed everything handed to it. Failure is told apart by the
+// row count: the history must hold one more answer after the first timed
+// question and a thousand more after the last, or the benchmark stops.
 //
-// The 成績 window: from Training::showProgress(), as the 成績 command calls it, to the
-// start of the window's first paint event, which on X follows the server's expose; the
-// window is then closed and the next run waits until it is gone. Median of 15 runs, the
-// first of them (which meets the charts and fonts for the first time) included.
+// Writing: what was moved off the game's thread, for the record:
+// HistoryStore::record() of a one-answer list, one transaction, on a store of
+// its own on the same file, p99 over 1,000.
+//
+// The progress window: from Training::showProgress(), as its menu command calls
+// it, until the window's whole first frame is painted: the end of the last
+// update that painted in the window or any widget in it, with nothing more
+// painted for a quarter of a second after it (FrameWatch in benchsupport.h).
+// The chart of days is then timed the same way from the switch to its tab,
+// which builds it, with its 3,650 days. The window is closed and the next run
+// waits until it is gone. Medians of 15 runs, the first (which meets the charts
+// and fonts for the first time) included.
 
 #include "benchsupport.h"
 #include "historyfill.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "play/board.h"
+#include "play/boardwindow.h"
+#include "play/game.h"
+#include "play/gamedialogs.h"
 #include "poems/versetable.h"
+#include "settings/settings.h"
 #include "shell/startup.h"
 #include "training/historyrecorder.h"
 #include "training/historystore.h"
-#include "training/kimariji.h"
+#include "training/practice.h"
 #include "training/progresswindow.h"
 #include "training/training.h"
 
 #include <QApplication>
-#include <QEventLoop>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,55 +68,122 @@ namespace {
 constexpr int TimedQuestions = 1000;
 constexpr int WindowRuns = 15;
 
-// Stamps the start of the first paint event the watched widget receives.
-class FirstPaint : public QObject
+class NoDialogs final : public GameDialogs
 {
 public:
-    explicit FirstPaint(Wait &wait)
-        : m_wait(wait)
-    {
-    }
-
-    std::int64_t stampNs() const { return m_stampNs; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_stampNs == 0) {
-            m_stampNs = monotonicNs();
-            m_wait.finish();
-        }
-        return false;
-    }
-
-private:
-    Wait &m_wait;
-    std::int64_t m_stampNs = 0;
+    bool askRetry() override { return true; }
+    void showResult(float, const QString &, int) override {}
 };
 
-std::vector<double> measureRecording(const KimarijiTable &kimariji, const QString &path)
+// The game with the training layer as the program connects them
+// (game/shell/startup.cpp).
+struct PlayRig
 {
-    HistoryRecorder recorder(kimariji, path);
-    QObject::connect(&recorder, &HistoryRecorder::problem,
-                     [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
-    HistoryFill::PlayedQuestions questions(1217);
-    // The writer opens its store with the first answer; a game pays that once, at its start.
-    for (int k = 0; k < 10; ++k) {
-        recorder.questionSettled(questions.next());
-        recorder.waitUntilWritten();
+    Settings settings;
+    Board board;
+    NoDialogs dialogs;
+    SystemClock clock;
+    ClockSeededRandom random{clock};
+    Training training;
+    Game game;
+
+    PlayRig(const VerseTable &verses, const QString &historyPath)
+        : training(verses, historyPath)
+        , game(verses, settings, board, dialogs, clock, random)
+    {
+        PracticeChoice choice;
+        choice.kind = PracticeChoice::Kind::Lengths;
+        choice.lengths = {1, 2};
+        training.practice().setChoice(choice);
+        training.practice().setSummaryShower([](const QList<PracticeRow> &, const QString &, float, int) {
+            return PracticeSummaryDialog::Choice::Close;
+        });
+        training.setShowsKimariji(true);
+        game.setQuestionListener(&training);
+        game.setDealPolicy(training.practice().dealPolicy());
+        QObject::connect(&training.recorder(), &HistoryRecorder::rightPick, &board,
+                         [this](int stripLength, const QString &text) {
+                             if (training.showsKimariji())
+                                 board.showPickFeedback(stripLength, text);
+                         });
+        QObject::connect(&training.recorder(), &HistoryRecorder::problem,
+                         [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
+        settings.revealSpeed = 1;
+        board.setGame(&game);
     }
-    std::vector<double> ms;
-    ms.reserve(TimedQuestions);
+};
+
+qint64 answersIn(const QString &path)
+{
+    QString problem;
+    const HistorySummary summary = Training::readSummary(path, &problem);
+    if (!problem.isEmpty())
+        fail("cannot read the history back: " + problem.toStdString());
+    return summary.answerCount;
+}
+
+struct Recording
+{
+    std::vector<double> settleMs; // the game thread's cost
+    std::vector<double> commitMs; // until the answer is in the file
+};
+
+Recording measureRecording(const VerseTable &verses, const QString &path)
+{
+    PlayRig rig(verses, path);
+    rig.game.openNewGame();
+    BoardWindow *window = rig.board.window();
+    if (!window)
+        fail("opening a game created no board window");
+    FrameWatch board(window);
+    if (!board.waitForFrame(10'000))
+        fail("the board window was not painted within 10 s (no display?)");
+    // A whole verse on the strip, as at a pick, for the feedback to mark.
+    rig.game.Start();
+    pause(2500);
+
+    HistoryFill::PlayedQuestions questions(1217);
+    // The writer opens its store with the first answer; a game pays that once, at
+    // its start.
+    for (int k = 0; k < 10; ++k) {
+        rig.training.questionSettled(questions.next());
+        rig.training.recorder().waitUntilWritten();
+    }
+    const qint64 before = answersIn(path);
+
+    Recording result;
     for (int k = 0; k < TimedQuestions; ++k) {
         const QuestionReport report = questions.next();
+        // Each pick meets a board without feedback, as after the next question's
+        // Start.
+        window->clearPickFeedback();
+        QCoreApplication::sendPostedEvents();
+        board.reset();
+
         const std::int64_t start = monotonicNs();
-        recorder.questionSettled(report);
-        ms.push_back(double(monotonicNs() - start) / 1e6);
-        recorder.waitUntilWritten();
-        // A failure reaches the recorder's signal through this thread's event loop.
-        QCoreApplication::processEvents();
+        rig.training.questionSettled(report);
+        QCoreApplication::sendPostedEvents();
+        const std::int64_t settled = monotonicNs();
+        rig.training.recorder().waitUntilWritten();
+        const std::int64_t committed = monotonicNs();
+
+        if (!report.lost && board.paints() == 0)
+            fail("a right pick's feedback was not painted in the listener's call and "
+                 "its posted events");
+        if (k == 0 && answersIn(path) != before + 1)
+            fail("the first timed answer was not in the history once the writer was "
+                 "done");
+        result.settleMs.push_back(double(settled - start) / 1e6);
+        result.commitMs.push_back(double(committed - start) / 1e6);
+        // Questions are seconds apart in play; the server's replies and the
+        // writer's signals are dealt with between them.
+        pause(2);
     }
-    return ms;
+    const qint64 written = answersIn(path) - before;
+    if (written != TimedQuestions)
+        fail("the history gained " + std::to_string(written) + " answers for " + std::to_string(TimedQuestions) +
+             " settled questions");
+    return result;
 }
 
 std::vector<double> measureWriting(const QString &path)
@@ -114,49 +207,72 @@ std::vector<double> measureWriting(const QString &path)
     return ms;
 }
 
-std::vector<double> measureWindow(const VerseTable &verses, const QString &path)
+struct WindowTimes
+{
+    std::vector<double> openMs;
+    std::vector<double> daysMs;
+};
+
+WindowTimes measureWindow(const VerseTable &verses, const QString &path)
 {
     Training training(verses, path);
-    std::vector<double> ms;
+    WindowTimes result;
     for (int run = 0; run < WindowRuns; ++run) {
-        Wait painted;
-        FirstPaint watch(painted);
         const std::int64_t start = monotonicNs();
         ProgressWindow *window = training.showProgress(nullptr);
         if (!window)
-            fail("the 成績 command showed no window");
-        // Nothing is painted before the event loop runs again, so the watch is in time.
-        window->installEventFilter(&watch);
-        if (!painted.forMs(10'000))
-            fail("the 成績 window was not painted within 10 s (no display?)");
-        ms.push_back(double(watch.stampNs() - start) / 1e6);
-        window->removeEventFilter(&watch);
+            fail("the progress command showed no window");
+        // Nothing is painted before the event loop runs again, so the watch is in
+        // time.
+        FrameWatch frame(window);
+        if (!frame.waitForFrame(10'000))
+            fail("the progress window was not painted within 10 s (no display?)");
+        result.openMs.push_back(double(frame.paintedNs() - start) / 1e6);
+
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("progressTabs"));
+        if (!tabs || tabs->count() < 2)
+            fail("the progress window has no second tab");
+        frame.reset();
+        const std::int64_t switched = monotonicNs();
+        tabs->setCurrentIndex(1);
+        if (!frame.waitForFrame(10'000))
+            fail("the chart of days was not painted within 10 s");
+        const QWidget *chart = window->findChild<QWidget *>(QStringLiteral("daysChart"));
+        if (!chart || !chart->isVisible())
+            fail("the second tab showed no chart of days");
+        result.daysMs.push_back(double(frame.paintedNs() - switched) / 1e6);
 
         Wait gone;
         QObject::connect(window, &QObject::destroyed, [&gone] { gone.finish(); });
-        // Closed from inside the event loop, as a player's click closes it, so the deletion
-        // the close asks for comes when the loop is back at its own level.
+        // Closed from inside the event loop, as a player's click closes it, so the
+        // deletion the close asks for comes when the loop is back at its own level.
         QTimer::singleShot(0, window, [window] { window->close(); });
         if (!gone.forMs(5000))
-            fail("the 成績 window was not deleted within 5 s of closing");
-        // The server's unmapping and the window manager's work settle before the next open.
+            fail("the progress window was not deleted within 5 s of closing");
+        // The server's unmapping settles before the next open.
         pause(200);
     }
-    return ms;
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The practice set and 決まり字を表示 chosen here stay out of the runner's
+    // own settings.
+    QTemporaryDir configDir;
+    if (!configDir.isValid())
+        fail("no temporary folder for the settings");
+    qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+
     QApplication app(argc, argv);
     Program::configureApplication();
     requireXPlatform();
-    const Watchdog watchdog(300);
+    const Watchdog watchdog(400);
 
     VerseTable verses;
     verses.fill();
-    const KimarijiTable kimariji(verses);
 
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -164,33 +280,50 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("history.db"));
     HistoryFill::fillOrFail(path);
 
-    const std::vector<double> record = measureRecording(kimariji, path);
+    const Recording record = measureRecording(verses, path);
     const std::vector<double> write = measureWriting(path);
-    const std::vector<double> window = measureWindow(verses, path);
+    const WindowTimes window = measureWindow(verses, path);
 
-    const double recordP99 = percentile(record, 0.99);
+    const double recordP99 = percentile(record.settleMs, 0.99);
+    const double commitP99 = percentile(record.commitMs, 0.99);
     const double writeP99 = percentile(write, 0.99);
-    const double windowMedian = median(window);
-    const double windowMax = *std::max_element(window.begin(), window.end());
+    const double windowMedian = median(window.openMs);
+    const double windowMax = *std::max_element(window.openMs.begin(), window.openMs.end());
+    const double daysMedian = median(window.daysMs);
     constexpr double recordTarget = 2.0;
+    constexpr double commitTarget = 50.0;
     constexpr double windowTarget = 150.0;
 
+    auto max = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("history: %d answers over %d days\n", HistoryFill::Rows, HistoryFill::Days);
-    std::printf("recording on the game's thread: p99 %.3f ms over %d questions (median %.3f, max %.3f), target "
-                "under %.0f ms: %s\n",
-                recordP99, TimedQuestions, median(record), *std::max_element(record.begin(), record.end()),
-                recordTarget, verdict(recordP99, recordTarget, 3));
-    std::printf("writing one answer on the writer's thread: p99 %.3f ms over %d (median %.3f, max %.3f)\n", writeP99,
-                TimedQuestions, median(write), *std::max_element(write.begin(), write.end()));
-    std::printf("成績 window, command to first paint: median %.1f ms over %d runs (first %.1f, min %.1f, max %.1f), "
-                "target under %.0f ms: %s\n",
-                windowMedian, WindowRuns, window.front(), *std::min_element(window.begin(), window.end()), windowMax,
-                windowTarget, verdict(windowMedian, windowTarget, 1));
+    std::printf("a settled question on the game's thread (listener, practice, 決まり字 "
+                "feedback painted): p99 %.3f ms "
+                "over %d questions (median %.3f, max %.3f), target under %.0f ms: %s\n",
+                recordP99, TimedQuestions, median(record.settleMs), max(record.settleMs), recordTarget,
+                verdict(recordP99, recordTarget, 3));
+    std::printf("settled to committed in the file: p99 %.3f ms (median %.3f, max "
+                "%.3f), target under %.0f ms: %s\n",
+                commitP99, median(record.commitMs), max(record.commitMs), commitTarget,
+                verdict(commitP99, commitTarget, 3));
+    std::printf("writing one answer on the writer's thread: p99 %.3f ms over %d "
+                "(median %.3f, max %.3f)\n",
+                writeP99, TimedQuestions, median(write), max(write));
+    std::printf("progress window, command to whole first frame: median %.1f ms "
+                "over %d runs (first %.1f, min %.1f, "
+                "max %.1f), target under %.0f ms: %s\n",
+                windowMedian, WindowRuns, window.openMs.front(),
+                *std::min_element(window.openMs.begin(), window.openMs.end()), windowMax, windowTarget,
+                verdict(windowMedian, windowTarget, 1));
+    std::printf("chart of %d days, tab switch to whole frame: median %.1f ms "
+                "(first %.1f, max %.1f)\n",
+                HistoryFill::Days, daysMedian, window.daysMs.front(), max(window.daysMs));
 
     std::printf("figure: history.record_p99_ms = %.3f ms\n", recordP99);
+    std::printf("figure: history.commit_p99_ms = %.3f ms\n", commitP99);
     std::printf("figure: history.write_p99_ms = %.3f ms\n", writeP99);
     std::printf("figure: history.window_open_ms = %.1f ms\n", windowMedian);
     std::printf("figure: history.window_open_max_ms = %.1f ms\n", windowMax);
+    std::printf("figure: history.days_chart_open_ms = %.1f ms\n", daysMedian);
     std::fflush(stdout);
     return 0;
 }

@@ -1,27 +1,50 @@
-// Timing of the reveal and of a pick, on the real event loop, clock and X display.
+// Timing of the reveal and of a pick, on the real event loop, clock and X
+// display.
 //
-// The game is built from its real parts: the board window, the system clock and the random
-// source. Only the board is wrapped, so the benchmark knows which text each reveal step
-// wrote, and the dialogs are stubs, since no result ever opens one here.
+// The game is built from its real parts: the board window, the system clock and
+// the random source. Only the board is wrapped, so the benchmark knows which
+// text each reveal step wrote, and the dialogs are stubs, since no result ever
+// opens one here.
 //
-// Every question is recorded as in play: the game's listener is the real HistoryRecorder,
-// on a history already holding ten years of daily play (365,000 answers, bench/historyfill.h)
-// made afresh in a temporary folder, so its writing thread works while the next reveal runs.
+// Every question is recorded as in play: the game's listener is the real
+// HistoryRecorder, on a history already holding ten years of daily play
+// (365,000 answers, bench/historyfill.h) made afresh in a temporary folder.
 //
-// Reveal: each character's lateness is the time the upper-verse strip began the paint that
-// shows it, minus its step's schedule (the time Start() was called plus step × delay): a
-// character the player cannot see yet has not been revealed. Steps past the end of a verse
-// shorter than the strip show nothing and are not counted. The percentile is taken over at
-// least a thousand characters: a reveal each at speeds 2 and 4 (the default), the rest at
-// speed 1 (the shortest delay, 100 ms) to keep the run short. CPU time is the process's
-// user + system time (all threads) from Start() until one delay after the last character's
-// step, as a share of one core.
+// The history is being written while each reveal is timed, in two ways. A
+// question settles (the right card picked, its answer handed to the recorder)
+// immediately before the next reveal's Start, as for a player who starts the
+// next question at once, so the recorder's thread writes it while the reveal
+// begins. And a thread of the benchmark writes batches of 600 answers, one
+// transaction each, to the same file through a store of its own, as a second
+// copy of the game writing a backlog would: each starts 8 ms before every third
+// step is due, by that thread's own clock (the game's thread does nothing for
+// it), so the file is locked and the disk and a second core are busy while that
+// character is painted. The characters due while a batch was being written are
+// reported apart.
 //
-// Input to paint: a digit key is posted to the board's native window as the window system
-// delivers it, and the time runs until the picked card has been painted in its new colour
-// and the update that painted it has ended, which includes flushing the window's backing
-// store to the X server. Half the picks are wrong cards and half right ones, so both
-// outcomes are timed.
+// Reveal: each character's lateness is the time the upper-verse strip began the
+// paint that shows it, minus its step's schedule (the time Start() was called
+// plus step × delay): a character the player cannot see yet has not been
+// revealed. Steps past the end of a verse shorter than the strip show nothing
+// and are not counted. The percentile is taken over at least a thousand
+// characters: a reveal each at speeds 2 and 4 (the default), the rest at speed
+// 1 (the shortest delay, 100 ms) to keep the run short. CPU time is the
+// process's user + system time (all threads, the recorder's included, less the
+// batch writer's own, which is the benchmark's load) from Start() until one
+// delay after the last character's step, as a share of one core.
+//
+// Baseline: the lateness depends on the machine and its load more than on the
+// game, so each game reveal is followed by a bare one: a precise single-shot
+// QTimer, re-armed from the previous due time as the game's clock does, setting
+// the same characters at the same steps on a bare QLabel in its own window on
+// the same display, timed the same way, with the same batches written around
+// its steps. The ratio of the two 99th percentiles is what the game adds.
+//
+// Input to paint: a digit key is posted to the board's native window as the
+// window system delivers it, and the time runs until the picked card has been
+// painted in its new colour and the update that painted it has ended, which
+// includes flushing the window's backing store to the X server. Half the picks
+// are wrong cards and half right ones, so both outcomes are timed.
 
 #include "benchsupport.h"
 #include "historyfill.h"
@@ -40,8 +63,10 @@
 #include "training/kimariji.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -51,18 +76,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int RevealSteps = 21;
 constexpr std::size_t RevealCharacters = 1000; // at least, for a 99th percentile worth the name
+// The second writer's batches: one every third step, starting a little before
+// the step is due, so the file is locked and a core busy while the character is
+// painted.
+constexpr int BatchRows = 600;
+constexpr std::size_t BatchEverySteps = 3;
+constexpr std::int64_t BatchLeadNs = 8'000'000;
 
 std::int64_t cpuNs()
 {
@@ -72,7 +106,8 @@ std::int64_t cpuNs()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// The real board, with the two writes the benchmark times observed on the way through.
+// The real board, with the two writes the benchmark times observed on the way
+// through.
 class ObservedBoard final : public BoardView
 {
 public:
@@ -153,7 +188,8 @@ struct Rig
     NoDialogs dialogs;
     SystemClock clock;
     ClockSeededRandom random{clock};
-    // Made once the verses are filled, and kept until the game that reports to it is gone.
+    // Made once the verses are filled, and kept until the game that reports to it
+    // is gone.
     std::unique_ptr<KimarijiTable> kimariji;
     std::unique_ptr<HistoryRecorder> recorder;
     Game game{verses, settings, observed, dialogs, clock, random};
@@ -166,7 +202,8 @@ struct Rig
         QObject::connect(recorder.get(), &HistoryRecorder::problem,
                          [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
         game.setQuestionListener(recorder.get());
-        // Long enough that no game ends and no fault loses one while the benchmark plays.
+        // Long enough that no game ends and no fault loses one while the benchmark
+        // plays.
         settings.questionCount = Game::MaxQuestions;
         settings.faultLimit = 1000;
         settings.cardCount = Game::PositionCount;
@@ -174,11 +211,17 @@ struct Rig
     }
 
     // Picks the right card directly, so the next Start() deals a fresh question.
-    void settle() { game.digitPressed(game.answerCard() + 1); }
+    void settleIfOpen()
+    {
+        if (questionOpen)
+            game.digitPressed(game.answerCard() + 1);
+        questionOpen = false;
+    }
+    bool questionOpen = false; // started and not yet settled
 };
 
-// Catches the first paint of a watched widget; stamps when the event starts and, from a
-// zero timer, when the update that painted it has ended.
+// Catches the first paint of a watched widget; stamps when the event starts
+// and, from a zero timer, when the update that painted it has ended.
 class PaintWatch : public QObject
 {
 public:
@@ -202,9 +245,9 @@ protected:
     }
 };
 
-// Stamps the start of the strip's first paint that shows each of the first `characters`
-// steps' text. A paint that comes after two writes shows both characters at once, and
-// stamps them both.
+// Stamps the start of the strip's first paint that shows each of the first
+// `characters` steps' text. A paint that comes after two writes shows both
+// characters at once, and stamps them both.
 class StripWatch : public QObject
 {
 public:
@@ -247,16 +290,233 @@ private:
     std::vector<std::int64_t> m_stamps;
 };
 
+// Writes batches of answers to the history at given times, on a thread of its
+// own and through a store of its own on the same file: the load of a second
+// writer. It sleeps until each time by itself, so the game's thread does
+// nothing to set the load off.
+class BatchWriter
+{
+public:
+    struct Span
+    {
+        std::int64_t beginNs = 0;
+        std::int64_t endNs = 0;
+        std::int64_t cpuNs = 0; // the writing thread's own
+    };
+
+    explicit BatchWriter(const QString &path)
+        : m_thread([this, path] { run(path); })
+    {
+    }
+    ~BatchWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // A batch starts at each of these times (monotonicNs()); returns at once.
+    void writeAt(std::vector<std::int64_t> times)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_plan = std::move(times);
+            m_spans.clear();
+            m_busy = true;
+        }
+        m_changed.notify_all();
+    }
+    // The batches planned, all written step by step with the characters around
+    // them.
+    static std::vector<std::int64_t> aroundSteps(std::int64_t startNs, std::int64_t delayNs, std::size_t characters)
+    {
+        std::vector<std::int64_t> times;
+        for (std::size_t step = 1; step <= characters; step += BatchEverySteps)
+            times.push_back(startNs + std::int64_t(step) * delayNs - BatchLeadNs);
+        return times;
+    }
+
+    // Waits until the planned batches are written; when each was.
+    std::vector<Span> wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy || !m_error.empty(); });
+        if (!m_error.empty())
+            fail(m_error);
+        return m_spans;
+    }
+
+private:
+    static std::int64_t threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+
+    void run(const QString &path)
+    {
+        // Its connection belongs to this thread, as the recorder's belongs to its
+        // own.
+        HistoryStore store(path);
+        const bool opened = store.open();
+        HistoryFill::PlayedQuestions questions(4242);
+        for (;;) {
+            std::vector<std::int64_t> plan;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stopping || m_busy; });
+                if (m_stopping)
+                    return;
+                plan = m_plan;
+            }
+            std::vector<Span> spans;
+            std::string error;
+            for (std::int64_t at : plan) {
+                // Made ahead, so the writing itself starts on time.
+                const std::int64_t cpu0 = threadCpuNs();
+                QList<HistoryAnswer> batch;
+                batch.reserve(BatchRows);
+                const QDateTime now = QDateTime::currentDateTime();
+                for (int k = 0; k < BatchRows; ++k)
+                    batch.append(HistoryRecorder::answerOf(questions.next(), now));
+                const timespec due{time_t(at / 1'000'000'000), long(at % 1'000'000'000)};
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+                }
+                Span span;
+                span.beginNs = monotonicNs();
+                const bool written = opened && store.record(batch);
+                span.endNs = monotonicNs();
+                span.cpuNs = threadCpuNs() - cpu0;
+                spans.push_back(span);
+                if (!written) {
+                    error = "the batch writer cannot write the history: " + store.errorDetail().toStdString();
+                    break;
+                }
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_error = error;
+                m_spans = spans;
+                m_busy = false;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::int64_t> m_plan;
+    std::vector<Span> m_spans;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::string m_error;
+    std::thread m_thread; // last, so it starts once everything it uses exists
+};
+
+// The baseline: a bare precise timer setting the characters on a bare label,
+// nothing of the game's, scheduled as the game's clock schedules its steps
+// (SystemClock::callAt).
+class BareReveal : public QObject
+{
+public:
+    BareReveal()
+    {
+        m_label.setWindowTitle(QStringLiteral("baseline"));
+        // Beside the board, which is placed at the top left.
+        m_label.setGeometry(760, 40, 480, 60);
+        m_label.show();
+        m_label.installEventFilter(this);
+        m_clock.start();
+    }
+    ~BareReveal() override { m_label.removeEventFilter(this); }
+
+    QLabel &label() { return m_label; }
+
+    // The lateness of each of the first `characters` characters of `verse`
+    // revealed at `speed`.
+    std::vector<double> run(const QString &verse, std::size_t characters, int speed, BatchWriter &load)
+    {
+        m_texts.clear();
+        for (std::size_t k = 1; k <= characters; ++k)
+            m_texts.push_back(verse.left(qsizetype(k)));
+        m_stamps.clear();
+        m_written = 0;
+        m_delayMs = qint64(speed) * 100;
+        Wait done;
+        m_done = &done;
+
+        const std::int64_t start = monotonicNs();
+        arm(1, m_clock.elapsed() + m_delayMs);
+        load.writeAt(BatchWriter::aroundSteps(start, m_delayMs * 1'000'000, characters));
+        const int budgetMs = int(qint64(characters + 1) * m_delayMs) + 5000;
+        if (!done.forMs(budgetMs))
+            fail("the bare label painted " + std::to_string(m_stamps.size()) + " of " + std::to_string(characters) +
+                 " characters within " + std::to_string(budgetMs / 1000) + " s");
+        m_done = nullptr;
+        load.wait();
+
+        std::vector<double> lateness;
+        for (std::size_t step = 1; step <= characters; ++step)
+            lateness.push_back(double(m_stamps[step - 1] - (start + std::int64_t(step) * m_delayMs * 1'000'000)) / 1e6);
+        return lateness;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !m_done || m_stamps.size() >= m_texts.size())
+            return false;
+        const std::int64_t now = monotonicNs();
+        const QString shown = m_label.text();
+        for (std::size_t step = m_stamps.size() + 1; step <= m_written; ++step) {
+            if (m_texts[step - 1] == shown) {
+                m_stamps.resize(step, now);
+                break;
+            }
+        }
+        if (m_stamps.size() == m_texts.size())
+            m_done->finish();
+        return false;
+    }
+
+private:
+    void arm(std::size_t step, qint64 dueMs)
+    {
+        const qint64 delay = std::max<qint64>(0, dueMs - m_clock.elapsed());
+        QTimer::singleShot(std::chrono::milliseconds(delay), Qt::PreciseTimer, this, [this, step, dueMs] {
+            m_label.setText(m_texts[step - 1]);
+            m_written = step;
+            if (step < m_texts.size())
+                arm(step + 1, dueMs + m_delayMs);
+        });
+    }
+
+    QLabel m_label;
+    QElapsedTimer m_clock;
+    std::vector<QString> m_texts;
+    std::vector<std::int64_t> m_stamps;
+    std::size_t m_written = 0;
+    qint64 m_delayMs = 0;
+    Wait *m_done = nullptr;
+};
+
 struct RevealResult
 {
     int speed = 0;
-    std::vector<double> latenessMs;      // of the paint, one per character, index step - 1
-    std::vector<double> writeLatenessMs; // of the game's write, likewise
+    std::vector<double> latenessMs;       // of the paint, one per character, index step - 1
+    std::vector<double> writeLatenessMs;  // of the game's write, likewise
+    std::vector<double> loadedLatenessMs; // of the characters due while the batch was written
+    std::vector<double> batchMs;          // how long each batch took
     double cpuNs = 0;
     double wallNs = 0;
+    QString verse;
 };
 
-RevealResult measureReveal(Rig &rig, int speed)
+RevealResult measureReveal(Rig &rig, int speed, BatchWriter &load)
 {
     BoardWindow *window = rig.board.window();
     if (!window)
@@ -264,14 +524,20 @@ RevealResult measureReveal(Rig &rig, int speed)
     rig.settings.revealSpeed = qint16(speed);
     const std::int64_t delayNs = std::int64_t(speed) * 100'000'000;
 
+    // The previous question's answer goes to the recorder's thread as this reveal
+    // begins.
+    rig.settleIfOpen();
     Wait revealed;
     rig.observed.watchUpperVerse(RevealSteps);
     const std::int64_t cpu0 = cpuNs();
     const std::int64_t start = monotonicNs();
     rig.game.Start();
-    // Nothing is painted before the event loop runs again, so the watch is in time.
+    rig.questionOpen = true;
+    // Nothing is painted before the event loop runs again, so the watch is in
+    // time.
     const std::size_t characters =
         std::min<std::size_t>(rig.game.questionVerse(rig.game.questionNo() - 1).size(), RevealSteps);
+    load.writeAt(BatchWriter::aroundSteps(start, delayNs, characters));
     StripWatch strip(window->upperVerseLabel(), rig.observed, characters, revealed);
     const int budgetMs = int(std::int64_t(characters + 1) * delayNs / 1'000'000) + 5000;
     if (!revealed.forMs(budgetMs)) {
@@ -280,17 +546,31 @@ RevealResult measureReveal(Rig &rig, int speed)
              std::to_string(rig.observed.verseTexts().size()) + " steps written) within " +
              std::to_string(budgetMs / 1000) + " s");
     }
-    // One more step's time, so the last character's paint counts and the window is the
-    // reveal as a player waits through it until the whole verse is there.
+    // One more step's time, so the last character's paint counts and the window
+    // is the reveal as a player waits through it until the whole verse is there.
     const std::int64_t end = start + std::int64_t(characters + 1) * delayNs;
     const std::int64_t left = end - monotonicNs();
     if (left > 0)
         pause(int(left / 1'000'000));
     const std::int64_t wall = monotonicNs() - start;
-    const std::int64_t cpu = cpuNs() - cpu0;
+    const std::int64_t processCpu = cpuNs() - cpu0;
+    // No step of this reveal may run into the baseline's: wait past the strip's
+    // last one.
+    const std::int64_t stepsLeft = start + std::int64_t(RevealSteps) * delayNs + 20'000'000 - monotonicNs();
+    if (stepsLeft > 0)
+        pause(int(stepsLeft / 1'000'000));
+    const std::vector<BatchWriter::Span> batches = load.wait();
     RevealResult result;
+    result.verse = rig.game.questionVerse(rig.game.questionNo() - 1);
+    std::int64_t batchCpu = 0;
+    for (const BatchWriter::Span &batch : batches) {
+        result.batchMs.push_back(double(batch.endNs - batch.beginNs) / 1e6);
+        batchCpu += batch.cpuNs;
+    }
     result.speed = speed;
-    result.cpuNs = double(cpu);
+    // The last batch ends long before the window does, so all of their CPU time
+    // lies inside it.
+    result.cpuNs = double(processCpu - batchCpu);
     result.wallNs = double(wall);
     const std::vector<std::int64_t> &painted = strip.stamps();
     const std::vector<std::int64_t> &written = rig.observed.verseStamps();
@@ -298,9 +578,12 @@ RevealResult measureReveal(Rig &rig, int speed)
         const std::int64_t due = start + std::int64_t(step) * delayNs;
         result.latenessMs.push_back(double(painted[step - 1] - due) / 1e6);
         result.writeLatenessMs.push_back(double(written[step - 1] - due) / 1e6);
+        const bool loaded = std::any_of(batches.begin(), batches.end(), [due](const BatchWriter::Span &batch) {
+            return due >= batch.beginNs && due <= batch.endNs;
+        });
+        if (loaded)
+            result.loadedLatenessMs.push_back(result.latenessMs.back());
     }
-
-    rig.settle(); // ends the reveal; the steps past the verse's end would show nothing
     return result;
 }
 
@@ -345,7 +628,8 @@ Pick measurePick(Rig &rig, int cardNumber)
     return {double(watch.paintStartNs - posted) / 1e6, double(watch.paintedNs - posted) / 1e6, right};
 }
 
-// Waits for the board's first paint, so the picks meet a window the server shows.
+// Waits for the board's first paint, so the picks meet a window the server
+// shows.
 void waitForBoard(Rig &rig)
 {
     BoardWindow *window = rig.board.window();
@@ -369,7 +653,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Program::configureApplication();
     requireXPlatform();
-    const Watchdog watchdog(400);
+    const Watchdog watchdog(900);
 
     QTemporaryDir historyDir;
     if (!historyDir.isValid())
@@ -382,24 +666,38 @@ int main(int argc, char **argv)
     waitForBoard(rig);
     pause(500); // the window manager's and the first layout's work settles
 
-    // ---- reveals
+    // ---- reveals, each followed by the bare one at the same speed and
+    // characters
+    BatchWriter load(historyPath);
+    BareReveal bare;
     std::vector<RevealResult> reveals;
+    std::vector<double> baseline;
     std::size_t characters = 0;
-    for (int speed : {2, 4}) {
-        reveals.push_back(measureReveal(rig, speed));
-        characters += reveals.back().latenessMs.size();
+    const auto revealAndBaseline = [&](int speed) {
+        reveals.push_back(measureReveal(rig, speed, load));
+        const RevealResult &r = reveals.back();
+        characters += r.latenessMs.size();
+        bare.label().clear();
         pause(200);
-    }
+        const std::vector<double> bareLateness = bare.run(r.verse, r.latenessMs.size(), speed, load);
+        baseline.insert(baseline.end(), bareLateness.begin(), bareLateness.end());
+        pause(200);
+    };
+    for (int speed : {2, 4})
+        revealAndBaseline(speed);
     while (characters < RevealCharacters) {
-        // Each reveal and pick plays a question; the game must not end under the benchmark.
+        // Each reveal and pick plays a question; the game must not end under the
+        // benchmark.
         if (rig.game.questionNo() > Game::MaxQuestions - 12)
-            fail("the game ran out of questions before a thousand characters were revealed");
-        reveals.push_back(measureReveal(rig, 1));
-        characters += reveals.back().latenessMs.size();
-        pause(200);
+            fail("the game ran out of questions before a thousand characters were "
+                 "revealed");
+        revealAndBaseline(1);
     }
 
-    // ---- picks: a wrong card, then the right one, on each question while it is revealing
+    // ---- picks: a wrong card, then the right one, on each question while it is
+    // revealing
+    rig.settleIfOpen();
+    pause(200);
     rig.settings.revealSpeed = 2;
     std::vector<Pick> picks;
     for (int question = 0; question < 10; ++question) {
@@ -416,15 +714,20 @@ int main(int argc, char **argv)
     // ---- figures
     std::vector<double> allLateness;
     std::vector<double> allWriteLateness;
+    std::vector<double> loadedLateness;
+    std::vector<double> batchMs;
     std::vector<double> lastLateness;
     double cpuTotal = 0;
     double wallTotal = 0;
-    std::printf("reveal: %zu reveals, %zu characters, on the real clock; lateness of each character's paint\n",
+    std::printf("reveal: %zu reveals, %zu characters, on the real clock; "
+                "lateness of each character's paint\n",
                 reveals.size(), characters);
     std::vector<int> speeds;
     for (const RevealResult &r : reveals) {
         allLateness.insert(allLateness.end(), r.latenessMs.begin(), r.latenessMs.end());
         allWriteLateness.insert(allWriteLateness.end(), r.writeLatenessMs.begin(), r.writeLatenessMs.end());
+        loadedLateness.insert(loadedLateness.end(), r.loadedLatenessMs.begin(), r.loadedLatenessMs.end());
+        batchMs.insert(batchMs.end(), r.batchMs.begin(), r.batchMs.end());
         lastLateness.push_back(r.latenessMs.back());
         cpuTotal += r.cpuNs;
         wallTotal += r.wallNs;
@@ -444,15 +747,17 @@ int main(int argc, char **argv)
             cpu += r.cpuNs;
             wall += r.wallNs;
         }
-        std::printf("  speed %d (%d ms a step) x %d, %zu characters: CPU %.2f%% of a core; lateness ms: median %.2f, "
+        std::printf("  speed %d (%d ms a step) x %d, %zu characters: CPU %.2f%% of "
+                    "a core; lateness ms: median %.2f, "
                     "p99 %.2f, max %.2f; last character at worst %.2f\n",
                     speed, speed * 100, count, lateness.size(), 100.0 * cpu / wall, median(lateness),
                     percentile(lateness, 0.99), *std::max_element(lateness.begin(), lateness.end()),
                     *std::max_element(last.begin(), last.end()));
     }
 
-    // A least-squares line through lateness against step: a schedule kept from each step's
-    // own run time climbs by the loop's latency every step, one kept from due times stays flat.
+    // A least-squares line through lateness against step: a schedule kept from
+    // each step's own run time climbs by the loop's latency every step, one kept
+    // from due times stays flat.
     double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
     for (const RevealResult &r : reveals) {
         for (std::size_t step = 1; step <= r.latenessMs.size(); ++step) {
@@ -469,8 +774,11 @@ int main(int argc, char **argv)
 
     const double cpuShare = 100.0 * cpuTotal / wallTotal;
     const double latenessP99 = percentile(allLateness, 0.99);
-    // A drifting schedule makes every reveal's last character late; a one-off stall of the
-    // machine makes one late, and that is the percentile's business, not drift's.
+    const double baselineP99 = percentile(baseline, 0.99);
+    const double ratio = latenessP99 / baselineP99;
+    // A drifting schedule makes every reveal's last character late; a one-off
+    // stall of the machine makes one late, and that is the percentile's business,
+    // not drift's.
     const double drift = median(lastLateness);
 
     std::vector<double> toPainted, toPaintStart, wrongPainted, rightPainted;
@@ -483,6 +791,7 @@ int main(int argc, char **argv)
 
     constexpr double cpuTarget = 1.0;
     constexpr double latenessTarget = 5.0;
+    constexpr double ratioTarget = 1.5;
     constexpr double growthTarget = 1.0;
     constexpr double frameMs = 1000.0 / 60.0;
     const bool driftMet = std::string(verdict(drift, latenessTarget, 2)) == "met" &&
@@ -490,19 +799,37 @@ int main(int argc, char **argv)
 
     std::printf("reveal CPU %.2f%% of one core over %.1f s, target under %.0f%%: %s\n", cpuShare, wallTotal / 1e9,
                 cpuTarget, verdict(cpuShare, cpuTarget, 2));
-    std::printf("character lateness to the paint p99 %.2f ms over %zu characters (median %.2f, max %.2f), target under "
+    std::printf("character lateness to the paint p99 %.2f ms over %zu characters "
+                "(median %.2f, max %.2f), target under "
                 "%.0f ms: %s\n",
                 latenessP99, allLateness.size(), median(allLateness),
                 *std::max_element(allLateness.begin(), allLateness.end()), latenessTarget,
                 verdict(latenessP99, latenessTarget, 2));
     std::printf("  the game's writes alone: p99 %.2f ms, median %.2f ms\n", percentile(allWriteLateness, 0.99),
                 median(allWriteLateness));
-    std::printf("drift: last character late by %.2f ms in the median reveal (%.2f at worst), fitted growth over 21 "
+    std::printf("  %zu batches of %d answers, written from %.0f ms before every "
+                "third step, took %.1f ms at the median "
+                "(%.1f to %.1f); the %zu characters due meanwhile: median %.2f "
+                "ms, p99 %.2f ms, max %.2f ms late\n",
+                batchMs.size(), BatchRows, BatchLeadNs / 1e6, median(batchMs),
+                *std::min_element(batchMs.begin(), batchMs.end()), *std::max_element(batchMs.begin(), batchMs.end()),
+                loadedLateness.size(), loadedLateness.empty() ? 0.0 : median(loadedLateness),
+                loadedLateness.empty() ? 0.0 : percentile(loadedLateness, 0.99),
+                loadedLateness.empty() ? 0.0 : *std::max_element(loadedLateness.begin(), loadedLateness.end()));
+    std::printf("bare timer and label, same steps and load: p99 %.2f ms over %zu "
+                "characters (median %.2f, max %.2f); "
+                "the game's p99 is %.2f x that, target at most %.1f x: %s\n",
+                baselineP99, baseline.size(), median(baseline), *std::max_element(baseline.begin(), baseline.end()),
+                ratio, ratioTarget, std::round(ratio * 100) <= std::round(ratioTarget * 100) ? "met" : "MISSED");
+    std::printf("drift: last character late by %.2f ms in the median reveal (%.2f at "
+                "worst), fitted growth over 21 "
                 "steps %+.2f ms; target under %.0f ms and growth under %.0f ms: %s\n",
                 drift, *std::max_element(lastLateness.begin(), lastLateness.end()), growth, latenessTarget,
                 growthTarget, driftMet ? "met" : "MISSED");
-    std::printf("input: %zu digit keys posted to the board's window; key to card painted and flushed: median %.2f ms "
-                "(wrong picks %.2f, right picks %.2f, max %.2f); key to the paint event's start: median %.2f ms\n",
+    std::printf("input: %zu digit keys posted to the board's window; key to card "
+                "painted and flushed: median %.2f ms "
+                "(wrong picks %.2f, right picks %.2f, max %.2f); key to the "
+                "paint event's start: median %.2f ms\n",
                 picks.size(), keyToPaint, median(wrongPainted), median(rightPainted),
                 *std::max_element(toPainted.begin(), toPainted.end()), median(toPaintStart));
     std::printf("key to paint %.2f ms, target under one 60 Hz frame (%.1f ms): %s\n", keyToPaint, frameMs,
@@ -510,6 +837,8 @@ int main(int argc, char **argv)
 
     std::printf("figure: reveal.cpu_share_percent = %.2f %%\n", cpuShare);
     std::printf("figure: reveal.lateness_p99_ms = %.2f ms\n", latenessP99);
+    std::printf("figure: reveal.lateness_baseline_p99_ms = %.2f ms\n", baselineP99);
+    std::printf("figure: reveal.lateness_ratio = %.2f x\n", ratio);
     std::printf("figure: reveal.drift_ms = %.2f ms\n", drift);
     std::printf("figure: input.key_to_paint_ms = %.2f ms\n", keyToPaint);
     std::fflush(stdout);
