@@ -7,7 +7,7 @@
 // Recording: the training layer is wired as the program wires it. Training is
 // the game's question listener, a practice set of one- and two-sound 決まり字
 // is chosen (so the practice listener runs along with the recorder),
-// 決まり字を表示 is on and the recorder's rightPick reaches the board's
+// 決まり字を表示 is on and the training layer's rightPick reaches the board's
 // showPickFeedback, on a real board window shown in the X server with a
 // revealed verse on its strip. One question's cost to the game's thread is the
 // listener's call plus the events it leaves posted, run at once: the feedback's
@@ -99,13 +99,8 @@ struct PlayRig
             return PracticeSummaryDialog::Choice::Close;
         });
         training.setShowsKimariji(true);
-        game.setQuestionListener(&training);
-        game.setDealPolicy(training.practice().dealPolicy());
-        QObject::connect(&training.recorder(), &HistoryRecorder::rightPick, &board,
-                         [this](int stripLength, const QString &text) {
-                             if (training.showsKimariji())
-                                 board.showPickFeedback(stripLength, text);
-                         });
+        training.attach(game);
+        QObject::connect(&training, &Training::rightPick, &board, &Board::showPickFeedback);
         QObject::connect(&training.recorder(), &HistoryRecorder::problem,
                          [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
         settings.revealSpeed = 1;

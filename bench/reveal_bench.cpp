@@ -60,7 +60,6 @@
 #include "settings/settings.h"
 #include "shell/startup.h"
 #include "training/historyrecorder.h"
-#include "training/kimariji.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -188,17 +187,14 @@ struct Rig
     NoDialogs dialogs;
     SystemClock clock;
     ClockSeededRandom random{clock};
-    // Made once the verses are filled, and kept until the game that reports to it
-    // is gone.
-    std::unique_ptr<KimarijiTable> kimariji;
+    // Kept until the game that reports to it is gone.
     std::unique_ptr<HistoryRecorder> recorder;
     Game game{verses, settings, observed, dialogs, clock, random};
 
     explicit Rig(const QString &historyPath)
     {
         verses.fill();
-        kimariji = std::make_unique<KimarijiTable>(verses);
-        recorder = std::make_unique<HistoryRecorder>(*kimariji, historyPath);
+        recorder = std::make_unique<HistoryRecorder>(historyPath);
         QObject::connect(recorder.get(), &HistoryRecorder::problem,
                          [](const QString &message) { fail("the recorder failed: " + message.toStdString()); });
         game.setQuestionListener(recorder.get());
