@@ -8,6 +8,7 @@
 #include "platform/messagebox.h"
 #include "play/boardwindow.h"
 #include "play/verticaltext.h"
+#include "records/registrationdialog.h"
 #include "training/historystore.h"
 #include "training/lengthpickdialog.h"
 #include "training/practicesummarydialog.h"
@@ -17,9 +18,11 @@
 #include <QLabel>
 #include <QProcess>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +52,55 @@ int nonGreyPixels(const QImage &image)
             count += image.pixel(x, y) != Artwork::SplashGrey.rgb();
     return count;
 }
+
+// The boxes a finished game opens, as the program really opens them: 練習の結果 is read and
+// answered with the given button, and a registration dialog, which a practice game must never
+// open, is counted and declined, so that it fails the test instead of waiting for a name.
+class EndOfGameBoxes : public QObject
+{
+public:
+    explicit EndOfGameBoxes(PracticeSummaryDialog::Choice answer)
+        : m_answer(answer)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EndOfGameBoxes() override { qApp->removeEventFilter(this); }
+
+    int summaries = 0;
+    int registrations = 0;
+    QString summaryTitle;
+    QString summarySet;
+    QList<int> summaryPoems; // the poem of each row, as the table shows it
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto *summary = qobject_cast<PracticeSummaryDialog *>(watched)) {
+            ++summaries;
+            summaryTitle = summary->windowTitle();
+            summarySet = summary->findChild<QLabel *>(QStringLiteral("setLabel"))->text();
+            summaryPoems.clear();
+            for (int row = 0; row < summary->table()->rowCount(); ++row) {
+                QString poem = summary->table()->item(row, 2)->text();
+                poem.chop(1); // "12番"
+                summaryPoems << poem.toInt() - 1;
+            }
+            QPushButton *button = m_answer == PracticeSummaryDialog::Choice::Again  ? summary->againButton()
+                                : m_answer == PracticeSummaryDialog::Choice::WeakOnly ? summary->weakOnlyButton()
+                                                                                      : summary->closeButton();
+            QTimer::singleShot(0, button, &QPushButton::click);
+        } else if (auto *registration = qobject_cast<RegistrationDialog *>(watched)) {
+            ++registrations;
+            QTimer::singleShot(0, registration, &QDialog::reject);
+        }
+        return false;
+    }
+
+private:
+    PracticeSummaryDialog::Choice m_answer;
+};
 
 } // namespace
 
@@ -267,16 +319,7 @@ private slots:
         Program program;
         MainWindow *main = startAQuestion(program);
         main->action(QStringLiteral("setLength1"))->trigger();
-        QList<PracticeRow> shown;
-        QString shownSet;
-        int summaries = 0;
-        program.training()->practice().setSummaryShower(
-            [&](const QList<PracticeRow> &rows, const QString &setName, float, int) {
-                ++summaries;
-                shown = rows;
-                shownSet = setName;
-                return PracticeSummaryDialog::Choice(answer);
-            });
+        EndOfGameBoxes boxes{PracticeSummaryDialog::Choice(answer)};
         main->action(QStringLiteral("gameOpen"))->trigger();
         QSet<int> asked;
         for (int question = 1; question <= 7; ++question) {
@@ -286,9 +329,12 @@ private slots:
                 program.game().digitPressed((program.game().answerCard() + 1) % 8 + 1); // a false touch
             pickTheRightCard(program);
         }
-        QCOMPARE(summaries, 1);
-        QCOMPARE(shownSet, QStringLiteral("一字決まり"));
-        QCOMPARE(shown.size(), 7);
+        QCOMPARE(boxes.summaries, 1);
+        QCOMPARE(boxes.registrations, 0);
+        QCOMPARE(boxes.summaryTitle, QStringLiteral("練習の結果"));
+        QCOMPARE(boxes.summarySet, QStringLiteral("出題範囲：一字決まり"));
+        QCOMPARE(boxes.summaryPoems.size(), 7);
+        QCOMPARE(QSet<int>(boxes.summaryPoems.begin(), boxes.summaryPoems.end()), asked);
         QCOMPARE(asked.size(), 7);
         for (int poem : asked)
             QCOMPARE(program.training()->kimariji().length(poem), 1);
@@ -308,7 +354,7 @@ private slots:
         case PracticeSummaryDialog::Choice::WeakOnly:
             // The next game asks this game's weak poems, the false touch among them.
             QCOMPARE(choice.kind, PracticeChoice::Kind::Numbers);
-            QVERIFY(choice.poems.contains(shown[2].poemIndex));
+            QVERIFY(choice.poems.contains(boxes.summaryPoems[2]));
             QVERIFY(main->action(QStringLiteral("setNumbers"))->isChecked());
             QCOMPARE(program.game().questionNo(), 1);
             QVERIFY(choice.poems.contains(program.game().currentPoem() - 1));

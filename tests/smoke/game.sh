@@ -16,7 +16,7 @@ shot game-dealt
 xdotool key space
 watch_strip_fill "$board" 3
 shot game-revealing
-pick_every_card
+pick_every_card "$board"
 shot game-settled
 green=$(convert "$shots/game-settled.png" -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
         -format '%[fx:mean*w*h]' info:)

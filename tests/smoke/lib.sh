@@ -115,9 +115,29 @@ close_game() {
     [ "$status" -eq 0 ] || fail "the game exited with status $status"
 }
 
+# Saves the screen to $shots/$1.png once it holds still, two looks in a row alike, so that
+# what the game is painting is in the picture whole. A screen that keeps moving (a verse
+# coming character by character) is saved as it is after a few seconds: it is only a picture.
 shot() {
-    sleep 0.3 # let the X server draw what the game has just painted
-    import -silent -window root "$shots/$1.png"
+    local began=$SECONDS last="" now
+    while :; do
+        import -silent -window root -depth 8 "$work/screen.ppm" 2>/dev/null || fail "the screen could not be read"
+        now=$(md5sum <"$work/screen.ppm")
+        [ "$now" != "$last" ] || break
+        [ $((SECONDS - began)) -lt 5 ] || break
+        last=$now
+        sleep 0.1
+    done
+    convert "$work/screen.ppm" "$shots/$1.png"
+}
+
+# Prints the id of a visible window of the game with the given title, if one is shown.
+window_titled() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
+    done
+    return 0
 }
 
 # Waits for a visible window of the game with the given title; prints its id.
@@ -125,9 +145,8 @@ wait_for_title() {
     local title=$1 id=""
     for _ in $(seq 1 400); do
         kill -0 "$pid" 2>/dev/null || fail "the game ended before the window '$title' appeared"
-        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ] && { echo "$id"; return 0; }
-        done
+        id=$(window_titled "$title")
+        [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.025
     done
     fail "the window '$title' never appeared"
@@ -143,12 +162,34 @@ open_board() {
     echo "$board"
 }
 
-# Eight cards and a false-touch limit of eight: trying every digit settles the question.
+# The colour, as RRGGBB, of the ground of card $2 (1 to 8) on the board $1, near its top
+# left corner, clear of its text. The cards go column by column from the right, top row first.
+card_colour() {
+    local column=$((($2 - 1) / 2)) row=$((($2 - 1) % 2))
+    pixel_of "$1" $((416 - 120 * column)) $((64 + 152 * row))
+}
+
+# True once the digit key for card $2 of the board $1 was taken: the card turned magenta (a
+# false touch) or green (the right card), or the game opened a window at the end of its game
+# (more than $3 windows), which may cover the board.
+card_taken() {
+    case "$(card_colour "$1" "$2")" in FF00FF | 00FF00) return 0 ;; esac
+    more_windows_than "$3"
+}
+
+# Picks the cards of the board $1 by digit keys, each once its predecessor was taken, until
+# the right one turns green or the game opens a window at its end. Eight cards and a
+# false-touch limit of eight: trying every digit settles the question.
 pick_every_card() {
+    local board=$1 windows digit
+    windows=$(window_count)
     for digit in 1 2 3 4 5 6 7 8; do
         xdotool key "$digit"
-        sleep 0.15
+        wait_until 10 card_taken "$board" "$digit" "$windows" || fail "the board never took the key $digit"
+        more_windows_than "$windows" && return 0
+        [ "$(card_colour "$board" "$digit")" != 00FF00 ] || return 0
     done
+    fail "no card of the eight was the right one"
 }
 
 # Opens the board from the game menu, starts the question and picks by digit keys until
@@ -158,8 +199,8 @@ settle_a_question() {
     board=$(open_board "$main")
     shot game-dealt
     xdotool key space
-    sleep 0.3
-    pick_every_card
+    watch_strip_fill "$board" 1
+    pick_every_card "$board"
     echo "$board"
 }
 

@@ -15,13 +15,9 @@ xdotool key b
 board=$(wait_for_window 637 386 "the board")
 focus_window "$board"
 xdotool key space
-sleep 0.3
-for digit in 1 2 3 4 5 6 7 8; do
-    xdotool key "$digit"
-    sleep 0.15
-    dialog=$(windows_of "$pid" | awk '$2 == 214 && $3 == 158 {print $1}' | head -1)
-    [ -n "$dialog" ] && break
-done
+watch_strip_fill "$board" 1
+# Picking stops at the dialog: a key while it opens only makes it wait longer for the name.
+pick_every_card "$board"
 dialog=$(wait_for_window 214 158 "the registration dialog")
 [ "$(xdotool getwindowname "$dialog")" = "記録ボックス" ] || fail "the dialog's title is '$(xdotool getwindowname "$dialog")'"
 focus_window "$dialog"
