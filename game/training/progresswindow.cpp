@@ -250,8 +250,14 @@ public:
 
     QSize sizeHint() const override
     {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        // A page with wrapped text is taller at its hinted width than its hint says.
+        QSize page = widget()->sizeHint();
+        if (widget()->hasHeightForWidth())
+            page.setHeight(std::max(page.height(), widget()->heightForWidth(page.width())));
         const int frame = 2 * frameWidth();
-        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+        return page + QSize(frame, frame);
     }
 };
 
@@ -317,13 +323,13 @@ ProgressWindow::ProgressWindow(const VerseTable &verses, const KimarijiTable &ki
     m_tabs->setObjectName(QStringLiteral("progressTabs"));
     // The grid and the details need more room than a small screen at 2x has: they scroll
     // there rather than push the window past the screen.
-    auto *gridScroll = new PageScrollArea;
-    gridScroll->setObjectName(QStringLiteral("gridScroll"));
-    gridScroll->setFrameShape(QFrame::NoFrame);
-    gridScroll->setWidgetResizable(true);
+    m_gridScroll = new PageScrollArea;
+    m_gridScroll->setObjectName(QStringLiteral("gridScroll"));
+    m_gridScroll->setFrameShape(QFrame::NoFrame);
+    m_gridScroll->setWidgetResizable(true);
     m_gridPage = createGridTab();
-    gridScroll->setWidget(m_gridPage);
-    m_tabs->addTab(gridScroll, QStringLiteral("札ごとの記録"));
+    m_gridScroll->setWidget(m_gridPage);
+    m_tabs->addTab(m_gridScroll, QStringLiteral("札ごとの記録"));
     m_daysPage = new QWidget;
     m_daysPage->setObjectName(QStringLiteral("daysPage"));
     auto *daysLayout = new QVBoxLayout(m_daysPage);
@@ -850,8 +856,17 @@ void ProgressWindow::placeOnScreen()
         adjustSize();
         return;
     }
+    // Laid out once at its hint, then grown by whatever the grid page still lacks: a page
+    // with wrapped text learns its height only at its width.
+    resize(sizeHint());
+    layout()->activate();
+    QSize page = m_gridPage->sizeHint();
+    if (m_gridPage->hasHeightForWidth())
+        page.setHeight(std::max(page.height(), m_gridPage->heightForWidth(page.width())));
+    const QSize shown = m_gridScroll->viewport()->size();
+    const QSize wanted = size() + QSize(std::max(0, page.width() - shown.width()), std::max(0, page.height() - shown.height()));
     // Room for the window manager's frame around it.
     const QSize free = screen->availableGeometry().size() - QSize(16, 40);
-    resize(sizeHint().boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free)));
+    resize(wanted.boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free)));
     move(screen->availableGeometry().center() - rect().center());
 }

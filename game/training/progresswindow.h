@@ -17,6 +17,7 @@ class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QRadioButton;
+class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
 class QValueAxis;
@@ -87,7 +88,8 @@ private:
     int m_selected = 0;
 
     QTabWidget *m_tabs = nullptr;
-    QWidget *m_gridPage = nullptr; // scrolls when the screen is too small for it
+    QScrollArea *m_gridScroll = nullptr; // scrolls the page when the screen is too small for it
+    QWidget *m_gridPage = nullptr;
     QLabel *m_answerCount = nullptr;
     QRadioButton *m_numberOrder = nullptr;
     QRadioButton *m_learningOrder = nullptr;
