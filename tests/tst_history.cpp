@@ -2,8 +2,8 @@
 #include "gamerig.h"
 #include "unprivileged.h"
 
-#include "training/historyrecorder.h"
-#include "training/historystore.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historystore.h"
 #include "training/training.h"
 #include "platform/messagebox.h"
 

@@ -2,9 +2,9 @@
 
 #include "helpviewer.h"
 #include "platform/messagebox.h"
-#include "training/historystore.h"
-#include "training/lengthpickdialog.h"
-#include "training/poempickdialog.h"
+#include "training/history/historystore.h"
+#include "training/practice/lengthpickdialog.h"
+#include "training/practice/poempickdialog.h"
 #include "mainwindow.h"
 #include "platform/fonts.h"
 #include "platform/placement.h"

@@ -1,6 +1,6 @@
-#include "poemcell.h"
+#include "training/poemcell.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
 #include "poems/versetable.h"
 

@@ -1,8 +1,8 @@
-#include "lengthpickdialog.h"
+#include "training/practice/lengthpickdialog.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "practice.h"
+#include "training/practice/practice.h"
 
-#include "historyrecorder.h"
-#include "historystore.h"
-#include "kimariji.h"
-#include "practiceset.h"
-#include "weakness.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historystore.h"
+#include "poems/kimariji.h"
+#include "training/practice/practiceset.h"
+#include "training/weakness.h"
 
 #include <QApplication>
 #include <QSettings>

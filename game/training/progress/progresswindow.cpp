@@ -1,10 +1,10 @@
-#include "progresswindow.h"
+#include "training/progress/progresswindow.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
-#include "weakness.h"
+#include "training/weakness.h"
 
 #include <QAbstractButton>
 #include <QAreaSeries>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "historydata.h"
+#include "training/history/historydata.h"
 
 #include <QColor>
 #include <QList>

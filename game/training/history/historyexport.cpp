@@ -1,10 +1,10 @@
-#include "historyexport.h"
+#include "training/history/historyexport.h"
 
-#include "csvfile.h"
-#include "historydata.h"
-#include "historyrecorder.h"
-#include "historystore.h"
-#include "kimariji.h"
+#include "training/history/csvfile.h"
+#include "training/history/historydata.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historystore.h"
+#include "poems/kimariji.h"
 #include "poems/versetable.h"
 
 #include <QDateTime>

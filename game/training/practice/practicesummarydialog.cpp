@@ -1,10 +1,10 @@
-#include "practicesummarydialog.h"
+#include "training/practice/practicesummarydialog.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
-#include "weakness.h"
+#include "training/weakness.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "historydata.h"
+#include "training/history/historydata.h"
 #include "play/questionlistener.h"
-#include "practicesummarydialog.h"
+#include "training/practice/practicesummarydialog.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "historyrecorder.h"
+#include "training/history/historyrecorder.h"
 
-#include "historystore.h"
+#include "training/history/historystore.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

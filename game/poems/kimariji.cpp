@@ -1,4 +1,4 @@
-#include "kimariji.h"
+#include "poems/kimariji.h"
 
 #include "poems/openings.h"
 

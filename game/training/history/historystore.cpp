@@ -1,4 +1,4 @@
-#include "historystore.h"
+#include "training/history/historystore.h"
 
 #include "poems/versetable.h"
 
