@@ -47,10 +47,10 @@
 #include "poems/versetable.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
-#include "training/historyrecorder.h"
-#include "training/historystore.h"
-#include "training/practice.h"
-#include "training/progresswindow.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historystore.h"
+#include "training/practice/practice.h"
+#include "training/progress/progresswindow.h"
 #include "training/training.h"
 
 #include <QApplication>

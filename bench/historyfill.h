@@ -10,8 +10,8 @@
 #include "benchsupport.h"
 #include "play/questionlistener.h"
 #include "poems/versetable.h"
-#include "training/historyrecorder.h"
-#include "training/historystore.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historystore.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

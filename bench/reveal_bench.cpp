@@ -59,7 +59,7 @@
 #include "poems/versetable.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
-#include "training/historyrecorder.h"
+#include "training/history/historyrecorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

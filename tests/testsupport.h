@@ -3,7 +3,7 @@
 // Small fixtures the test programs share.
 
 #include "poems/versetable.h"
-#include "training/kimariji.h"
+#include "poems/kimariji.h"
 #include "unprivileged.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "testsupport.h"
 
 #include "shell/commandline.h"
-#include "training/historystore.h"
+#include "training/history/historystore.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -2,8 +2,8 @@
 #include "gamerig.h"
 #include "unprivileged.h"
 
-#include "training/historyrecorder.h"
-#include "training/historystore.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historystore.h"
 #include "training/training.h"
 #include "platform/messagebox.h"
 
@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -119,6 +120,48 @@ private:
     static inline const QString Name = QStringLiteral("other-program");
 };
 
+// The tables, columns, keys and indexes of the history at `path`, as SQLite reports them.
+QStringList schemaOf(const QString &path)
+{
+    QStringList lines;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema-of"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {QStringLiteral("cannot open")};
+        const auto rows = [&](const QString &statement) {
+            QStringList found;
+            QSqlQuery query(db);
+            query.exec(statement);
+            while (query.next()) {
+                QStringList fields;
+                for (int k = 0; k < query.record().count(); ++k)
+                    fields << query.record().fieldName(k) + QLatin1Char('=') + query.value(k).toString();
+                found << fields.join(QLatin1Char(' '));
+            }
+            return found;
+        };
+        QSqlQuery names(db);
+        names.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_autoindex%'"
+                                  " ORDER BY type, name"));
+        while (names.next()) {
+            const QString type = names.value(0).toString();
+            const QString name = names.value(1).toString();
+            lines << type + QLatin1Char(' ') + name;
+            if (type == QLatin1String("table")) {
+                lines += rows(QStringLiteral("PRAGMA table_info(%1)").arg(name));
+                lines += rows(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(name));
+                lines += rows(QStringLiteral("PRAGMA index_list(%1)").arg(name));
+            } else if (type == QLatin1String("index")) {
+                lines += rows(QStringLiteral("PRAGMA index_info(%1)").arg(name));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema-of"));
+    return lines;
+}
+
 // The player's words, as they must read.
 const QString Playable = QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになるまで、練習の記録は保存されません。");
 const QString CannotOpenWords =
@@ -163,6 +206,7 @@ private slots:
     void fullDiskLosesNothingStored();
     void twoCopiesRecordAtOnce();
     void olderHistoryIsUpgraded();
+    void newHistoryHasTheTablesAnUpgradedOneHas();
 
     void answersJustBeforeTheExitReachTheFile();
     void aReadStraightAfterAnAnswerSeesIt();
@@ -656,6 +700,38 @@ void TestHistory::olderHistoryIsUpgraded()
     QSqlQuery version(QSqlDatabase::database(QStringLiteral("other-program")));
     QVERIFY(version.exec(QStringLiteral("PRAGMA user_version")) && version.next());
     QCOMPARE(version.value(0).toInt(), HistoryStore::SchemaVersion);
+}
+
+void TestHistory::newHistoryHasTheTablesAnUpgradedOneHas()
+{
+    QTemporaryDir dir;
+    const QString upgraded = dir.filePath(QStringLiteral("upgraded.db"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
+    {
+        // The first version of the schema, as its files still are.
+        OtherProgram first(upgraded);
+        for (const char *statement : {
+                 "CREATE TABLE games (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, day TEXT NOT NULL,"
+                 " answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0)",
+                 "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL,"
+                 " game INTEGER NOT NULL REFERENCES games(id),"
+                 " question INTEGER NOT NULL, poem INTEGER NOT NULL, kami_column INTEGER NOT NULL,"
+                 " shimo_column INTEGER NOT NULL, cards INTEGER NOT NULL, speed INTEGER NOT NULL,"
+                 " false_touches INTEGER NOT NULL, question_seconds REAL NOT NULL, characters_shown INTEGER NOT NULL,"
+                 " deciding_character INTEGER NOT NULL, from_deciding_seconds REAL NOT NULL, lost INTEGER NOT NULL)",
+                 "CREATE INDEX games_day ON games(day)",
+                 "PRAGMA user_version=1"})
+            QVERIFY(first.exec(QString::fromUtf8(statement)));
+    }
+    {
+        HistoryStore older(upgraded);
+        QVERIFY(older.open());
+        HistoryStore made(fresh);
+        QVERIFY(made.open());
+    }
+    const QStringList schema = schemaOf(fresh);
+    QVERIFY(schema.contains(QStringLiteral("table answers")));
+    QCOMPARE(schema, schemaOf(upgraded));
 }
 
 void TestHistory::answersJustBeforeTheExitReachTheFile()

@@ -1,8 +1,8 @@
 #include "testsupport.h"
-#include "training/csvfile.h"
-#include "training/historyexport.h"
-#include "training/historystore.h"
-#include "training/kimariji.h"
+#include "training/history/csvfile.h"
+#include "training/history/historyexport.h"
+#include "training/history/historystore.h"
+#include "poems/kimariji.h"
 
 #include <QDir>
 #include <QLocale>

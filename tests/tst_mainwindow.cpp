@@ -2,7 +2,9 @@
 #include "shell/artwork.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
+#include "shell/splashwindow.h"
 #include "shell/toolbarcustomizer.h"
+#include "training/practice/practicemenu.h"
 
 #include <QAction>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -111,6 +114,44 @@ private slots:
         Program::configureApplication();
         QCoreApplication::setOrganizationName(QStringLiteral("VelmoTest"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_mainwindow"));
+    }
+
+    // Every item the program wires is one the menus have: a mistyped name would end the
+    // start-up here.
+    void programWiresOnlyItemsTheMenusHave()
+    {
+        Program program;
+        program.Main();
+        for (int tick = 1; tick <= SplashWindow::HandOverTick; ++tick)
+            program.splashWindow()->tick();
+        QVERIFY(program.mainWindow());
+        for (const QString &name : PracticeMenu::itemNames())
+            QCOMPARE(program.mainWindow()->action(name)->objectName(), name);
+    }
+
+    // A name the menus do not have stops the program at once, saying which.
+    void mistypedItemNameEndsTheProgramNamingIt()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMO_LOOK_UP_ITEM"), QStringLiteral("setWeakest40"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("lookUpItemOfTheEnvironment")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        const QByteArray said = child.readAll();
+        QVERIFY2(said.contains("no menu item named setWeakest40"), said.constData());
+    }
+
+    // The child of the test above.
+    void lookUpItemOfTheEnvironment()
+    {
+        const QString name = qEnvironmentVariable("VELMO_LOOK_UP_ITEM");
+        if (name.isEmpty())
+            QSKIP("run by mistypedItemNameEndsTheProgramNamingIt");
+        MainWindow window;
+        window.action(name);
     }
 
     void init()

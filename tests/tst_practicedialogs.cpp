@@ -1,9 +1,9 @@
 #include "testsupport.h"
 #include "shell/startup.h"
-#include "training/kimariji.h"
-#include "training/lengthpickdialog.h"
-#include "training/poempickdialog.h"
-#include "training/practicesummarydialog.h"
+#include "poems/kimariji.h"
+#include "training/practice/lengthpickdialog.h"
+#include "training/practice/poempickdialog.h"
+#include "training/practice/practicesummarydialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 #include "gamerig.h"
 
 #include "play/dealpolicy.h"
-#include "training/historydata.h"
-#include "training/kimariji.h"
-#include "training/practice.h"
-#include "training/practiceset.h"
+#include "training/history/historydata.h"
+#include "poems/kimariji.h"
+#include "training/practice/practice.h"
+#include "training/practice/practiceset.h"
 #include "training/weakness.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 #include "platform/fonts.h"
-#include "training/historydata.h"
-#include "training/kimariji.h"
-#include "training/progresswindow.h"
+#include "training/history/historydata.h"
+#include "poems/kimariji.h"
+#include "training/progress/progresswindow.h"
 
 #include <QAbstractButton>
 #include <QChart>

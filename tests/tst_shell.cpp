@@ -9,9 +9,9 @@
 #include "play/boardwindow.h"
 #include "play/verticaltext.h"
 #include "records/registrationdialog.h"
-#include "training/historystore.h"
-#include "training/lengthpickdialog.h"
-#include "training/practicesummarydialog.h"
+#include "training/history/historystore.h"
+#include "training/practice/lengthpickdialog.h"
+#include "training/practice/practicesummarydialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "gamerig.h"
 #include "platform/messagebox.h"
 #include "poems/openings.h"
-#include "training/kimariji.h"
-#include "training/progresswindow.h"
+#include "poems/kimariji.h"
+#include "training/progress/progresswindow.h"
 #include "training/training.h"
 
 #include <QFileDialog>

@@ -2,9 +2,9 @@
 
 #include "poems/versetable.h"
 #include "startup.h"
-#include "training/historyexport.h"
-#include "training/historystore.h"
-#include "training/kimariji.h"
+#include "training/history/historyexport.h"
+#include "training/history/historystore.h"
+#include "poems/kimariji.h"
 #include "training/training.h"
 
 #include <QCommandLineParser>

@@ -157,14 +157,22 @@ MainWindow::MainWindow(QWidget *parent)
     connect(action(QStringLiteral("mnutoc")), &QAction::triggered, this, &MainWindow::customizeToolbar);
 }
 
+// Every name asked for is wired to a command: a mistyped one is a fault of the program, said
+// at once by name rather than left to crash later as a null item.
 QAction *MainWindow::action(const QString &itemName) const
 {
-    return m_actions.value(itemName);
+    QAction *item = m_actions.value(itemName);
+    if (!item)
+        qFatal("no menu item named %s", qPrintable(itemName));
+    return item;
 }
 
 QMenu *MainWindow::menu(const QString &itemName) const
 {
-    return m_menus.value(itemName);
+    QMenu *submenu = m_menus.value(itemName);
+    if (!submenu)
+        qFatal("no submenu named %s", qPrintable(itemName));
+    return submenu;
 }
 
 void MainWindow::createMenus()

@@ -22,7 +22,8 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
-    // A menu item, submenu or separator by its item name ("gameOpen", "kami", "mnua"), or null.
+    // A menu item, submenu or separator by its item name ("gameOpen", "kami", "mnua"). A name
+    // the menus do not have ends the program with a message naming it.
     QAction *action(const QString &itemName) const;
     QMenu *menu(const QString &itemName) const;
 

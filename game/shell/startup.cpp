@@ -2,9 +2,8 @@
 
 #include "helpviewer.h"
 #include "platform/messagebox.h"
-#include "training/historystore.h"
-#include "training/lengthpickdialog.h"
-#include "training/poempickdialog.h"
+#include "training/history/historystore.h"
+#include "training/practice/practicemenu.h"
 #include "mainwindow.h"
 #include "platform/fonts.h"
 #include "platform/placement.h"
@@ -165,110 +164,22 @@ void Program::connectTraining()
         connect(main->action(QLatin1String(itemName)), &QAction::triggered, this, command);
     };
     Practice &practice = m_training->practice();
-    const auto choose = [this](const QString &itemName, auto change) {
-        connect(m_mainWindow->action(itemName), &QAction::triggered, this, [this, change] {
-            PracticeChoice choice = m_training->practice().choice();
-            if (change(choice))
-                choosePractice(choice);
-            else
-                showPracticeChoice(); // cancelled: the menu shows the choice in force again
-        });
-    };
-    choose(QStringLiteral("setAll"), [](PracticeChoice &choice) {
-        choice.kind = PracticeChoice::Kind::All;
-        return true;
-    });
-    for (int length = 1; length <= KimarijiTable::LongestLength; ++length) {
-        choose(QStringLiteral("setLength%1").arg(length), [length](PracticeChoice &choice) {
-            choice.kind = PracticeChoice::Kind::Lengths;
-            choice.lengths = {length};
-            return true;
-        });
-    }
-    choose(QStringLiteral("setLengths"), [this, main](PracticeChoice &choice) {
-        LengthPickDialog dialog(m_training->kimariji(), choice.lengths, main);
-        centreOnScreen(&dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.chosenLengths().isEmpty())
-            return false;
-        choice.kind = PracticeChoice::Kind::Lengths;
-        choice.lengths = dialog.chosenLengths();
-        return true;
-    });
-    choose(QStringLiteral("setNumbers"), [this, main](PracticeChoice &choice) {
-        PoemPickDialog dialog(m_training->kimariji(), choice.poems, main);
-        centreOnScreen(&dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.chosenPoems().isEmpty())
-            return false;
-        choice.kind = PracticeChoice::Kind::Numbers;
-        choice.poems = dialog.chosenPoems();
-        return true;
-    });
-    for (int count : {10, 20, 30}) {
-        choose(QStringLiteral("setWeakest%1").arg(count), [count](PracticeChoice &choice) {
-            choice.kind = PracticeChoice::Kind::Weakest;
-            choice.weakestCount = count;
-            return true;
-        });
-    }
-    choose(QStringLiteral("setUnasked"), [](PracticeChoice &choice) {
-        choice.kind = PracticeChoice::Kind::Unasked;
-        return true;
-    });
-    connect(main->action(QStringLiteral("tomofuda")), &QAction::triggered, this, [this](bool on) {
-        PracticeChoice choice = m_training->practice().choice();
-        choice.tomofuda = on;
-        choosePractice(choice);
+    auto *practiceMenu = new PracticeMenu(practice, m_training->kimariji(),
+                                          [main](const QString &itemName) { return main->action(itemName); }, main);
+    // A question already dealt belongs to the old set, as one in the old script does to the
+    // old script: the board closes and the next game deals from the new set.
+    connect(practiceMenu, &PracticeMenu::setChanged, this, [this] {
+        m_game.stopGame();
+        m_training->attach(m_game);
     });
     // The summary of a practice game answers inside the game's end, as the registration does.
-    connect(&practice, &Practice::newGameRequested, this, [this] {
-        showPracticeChoice(); // 苦手な札だけ has made this game's weak poems the set
-        m_game.armNewGameAfterResult();
-    });
+    connect(&practice, &Practice::newGameRequested, this, [this] { m_game.armNewGameAfterResult(); });
     connect(&practice, &Practice::closeRequested, this, [this] { m_game.stopGame(); });
-    showPracticeChoice();
 
     on("progress", [this] { m_training->showProgress(); });
     on("exportAnswers", [this, main] { m_training->exportAnswers(main); });
     on("exportPoems", [this, main] { m_training->exportPoems(main); });
     on("clearHistory", [this, main] { m_training->clearHistory(main); });
-}
-
-void Program::choosePractice(const PracticeChoice &choice)
-{
-    if (choice == m_training->practice().choice())
-        return;
-    m_training->practice().setChoice(choice);
-    // A question already dealt belongs to the old set, as one in the old script does to the
-    // old script: the board closes and the next game deals from the new set.
-    m_game.stopGame();
-    m_training->attach(m_game);
-    showPracticeChoice();
-}
-
-void Program::showPracticeChoice()
-{
-    const PracticeChoice &choice = m_training->practice().choice();
-    QString item;
-    switch (choice.kind) {
-    case PracticeChoice::Kind::All:
-        item = QStringLiteral("setAll");
-        break;
-    case PracticeChoice::Kind::Lengths:
-        item = choice.lengths.size() == 1 ? QStringLiteral("setLength%1").arg(choice.lengths.first())
-                                          : QStringLiteral("setLengths");
-        break;
-    case PracticeChoice::Kind::Numbers:
-        item = QStringLiteral("setNumbers");
-        break;
-    case PracticeChoice::Kind::Weakest:
-        item = QStringLiteral("setWeakest%1").arg(choice.weakestCount);
-        break;
-    case PracticeChoice::Kind::Unasked:
-        item = QStringLiteral("setUnasked");
-        break;
-    }
-    m_mainWindow->action(item)->setChecked(true);
-    m_mainWindow->action(QStringLiteral("tomofuda"))->setChecked(choice.tomofuda);
 }
 
 void Program::showHistoryProblem(const QString &message)

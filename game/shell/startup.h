@@ -60,8 +60,6 @@ private:
     void showMainWindow();
     void connectCommands();
     void connectTraining();
-    void choosePractice(const PracticeChoice &choice);
-    void showPracticeChoice();
     void showHistoryProblem(const QString &message);
     void endProgram();
 

@@ -1,8 +1,9 @@
-#include "poemcell.h"
+#include "training/poemcell.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
 #include "poems/versetable.h"
+#include "training/look.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+using Look::Gothic;
 
 // The 決まり字 is drawn this large when it fits; the six-sound ones are drawn smaller, but
 // never below the smallest size, and the cells are made wide enough for that.
@@ -60,16 +61,6 @@ QDialogButtonBox *addOkCancel(QDialog *dialog, QBoxLayout *layout)
     layout->addSpacing(4);
     layout->addWidget(buttons);
     return buttons;
-}
-
-QString secondsFigure(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return QStringLiteral("—");
-    const double shown = std::round(seconds * 100) / 100;
-    if (shown == 0)
-        return QStringLiteral("0.00");
-    return (shown < 0 ? QString(QChar(0x2212)) : QString()) + QString::number(std::abs(shown), 'f', 2);
 }
 
 PoemCellLayout PoemCellLayout::measure(const KimarijiTable &kimariji, qreal topLineExtra)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "training/look.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QSize>
@@ -19,11 +21,6 @@ class QPainter;
 QLabel *addChoiceCount(QWidget *dialog, QBoxLayout *layout, const QFont &font, const QString &longestText,
                        const QString &name);
 QDialogButtonBox *addOkCancel(QDialog *dialog, QBoxLayout *layout);
-
-// A time in seconds as the training windows show it, in hundredths: one taken before the
-// deciding character is negative, with a true minus sign; one that rounds to nothing has no
-// sign; a time that is no number shows as a dash.
-QString secondsFigure(double seconds);
 
 // Where a cell of a grid of the hundred poems draws its two lines: the number small at the
 // top left, the 決まり字 large below. One layout serves all hundred cells, so that the grid

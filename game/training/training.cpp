@@ -1,11 +1,11 @@
-#include "training.h"
+#include "training/training.h"
 
-#include "historyexport.h"
+#include "training/history/historyexport.h"
 #include "play/game.h"
-#include "historystore.h"
+#include "training/history/historystore.h"
 #include "platform/messagebox.h"
 #include "platform/placement.h"
-#include "progresswindow.h"
+#include "training/progress/progresswindow.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "historyrecorder.h"
-#include "kimariji.h"
-#include "practice.h"
+#include "training/history/historyrecorder.h"
+#include "poems/kimariji.h"
+#include "training/practice/practice.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "weakness.h"
+#include "training/weakness.h"
 
-#include "historydata.h"
+#include "training/history/historydata.h"
 #include "poems/versetable.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // The options are those of writeroptions.h. The first answer begins a game; every answer is
 // on poem index POEM. The exit status is 0 when every answer was recorded, else 1 + the
 // store's problem.
-#include "training/historystore.h"
+#include "training/history/historystore.h"
 #include "writeroptions.h"
 
 #include <QCoreApplication>

@@ -40,6 +40,11 @@ public:
     // every sound of the 決まり字, whichever way its kanji are read.
     int stripLength(int column, int poemIndex) const;
 
+    // Poem indexes in the order players learn them: 決まり字 of one sound first, then two, ...,
+    // each length in kana order as heard, so that the openings that sound alike (おほけ, あふこ)
+    // stand together.
+    QList<int> learningOrder() const;
+
     // The character at place `stripIndex` (1..) of a verse on the strip, as a player counts
     // them: the spaces between phrases are no characters. 0 for a place outside the verse.
     static int characterNumber(const QString &verse, int stripIndex);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "historydata.h"
+#include "training/history/historydata.h"
 
 #include <QColor>
 #include <QList>
@@ -51,8 +51,7 @@ public:
     static QColor bandColour(Band band);
     static QString bandLabel(Band band);
 
-    // The learning order: 決まり字 of one sound first, then two, ..., each length in kana
-    // order as heard, so that the openings that sound alike (おほけ, あふこ) stand together.
+    // KimarijiTable::learningOrder(), which the grid shows on request.
     static QList<int> learningOrder(const KimarijiTable &kimariji);
 
     void setLearningOrderShown(bool learning);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "historydata.h"
+#include "training/history/historydata.h"
+#include "training/history/historyschema.h"
 
 #include <QDateTime>
 #include <QList>
@@ -8,26 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-// One settled question as the history keeps it.
-struct HistoryAnswer
-{
-    QDateTime at;            // when the question settled
-    qint64 game = 0;         // the game's id in this history; filled in by record()
-    bool beginsGame = false; // the first question of a new game
-    int questionNo = 0;
-    int poemIndex = 0;       // 0..99
-    int kamiColumn = 0;      // verse table columns: 0 mixed script, 2 kana
-    int shimoColumn = 0;
-    int cardCount = 0;
-    int revealSpeed = 0;
-    int falseTouches = 0;
-    double questionSeconds = 0.0;
-    int charactersShown = 0;
-    int decidingCharacter = 0;
-    double fromDecidingSeconds = 0.0; // negative: taken before the deciding character
-    bool lost = false;
-};
 
 // The history of every settled question: a SQLite database of its own. The one class that
 // holds a connection to it, knows its schema and writes it. A store belongs to the thread
@@ -51,9 +32,8 @@ public:
         Replaced,      // not a failure: the file was deleted or replaced while open, and a new one made
     };
 
-    static constexpr int SchemaVersion = 3;
-    // The oldest schema a reader takes as it is: later versions only added what writing needs.
-    static constexpr int ReadableVersion = 2;
+    static constexpr int SchemaVersion = HistorySchema::Version;
+    static constexpr int ReadableVersion = HistorySchema::ReadableVersion;
 
     // `busyTimeoutMs`: how long a statement waits for another connection's lock.
     explicit HistoryStore(const QString &path, int busyTimeoutMs = 2000);

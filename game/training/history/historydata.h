@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -8,8 +9,28 @@
 #include <array>
 #include <cmath>
 
-// What the 練習の記録 window and the exports read from the history: plain values, so a window can
-// be shown and tested without a database.
+// What the history keeps and what the 練習の記録 window and the exports read from it: plain
+// values, so a window can be shown and tested without a database.
+
+// One settled question as the history keeps it. Its columns in the file: HistorySchema.
+struct HistoryAnswer
+{
+    QDateTime at;            // when the question settled
+    qint64 game = 0;         // the game's id in this history; filled in by record()
+    bool beginsGame = false; // the first question of a new game
+    int questionNo = 0;
+    int poemIndex = 0;       // 0..99
+    int kamiColumn = 0;      // verse table columns: 0 mixed script, 2 kana
+    int shimoColumn = 0;
+    int cardCount = 0;
+    int revealSpeed = 0;
+    int falseTouches = 0;
+    double questionSeconds = 0.0;
+    int charactersShown = 0;
+    int decidingCharacter = 0;
+    double fromDecidingSeconds = 0.0; // negative: taken before the deciding character
+    bool lost = false;
+};
 
 // One of a poem's latest answers, right or lost.
 struct RecentAnswer

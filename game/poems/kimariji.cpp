@@ -1,4 +1,4 @@
-#include "kimariji.h"
+#include "poems/kimariji.h"
 
 #include "poems/openings.h"
 
@@ -127,6 +127,24 @@ KimarijiTable::KimarijiTable(const VerseTable &verses)
 int KimarijiTable::stripLength(int column, int poemIndex) const
 {
     return column == VerseTable::KamiKanji ? m_kanjiStripLength.at(poemIndex) : m_kanaStripLength.at(poemIndex);
+}
+
+QList<int> KimarijiTable::learningOrder() const
+{
+    QList<int> order;
+    QList<QString> heard;
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
+        order << p;
+        heard << KimarijiTable::heard(kimariji(p));
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (length(a) != length(b))
+            return length(a) < length(b);
+        if (heard.at(a) != heard.at(b))
+            return heard.at(a) < heard.at(b);
+        return kimariji(a) < kimariji(b);
+    });
+    return order;
 }
 
 int KimarijiTable::characterNumber(const QString &verse, int stripIndex)

@@ -1,9 +1,10 @@
-#include "lengthpickdialog.h"
+#include "training/practice/lengthpickdialog.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
+#include "training/look.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+using Look::Gothic;
 
 QString lengthCaption(int length, int count)
 {

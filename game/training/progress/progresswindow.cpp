@@ -1,10 +1,11 @@
-#include "progresswindow.h"
+#include "training/progress/progresswindow.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
-#include "weakness.h"
+#include "training/weakness.h"
+#include "training/look.h"
 
 #include <QAbstractButton>
 #include <QAreaSeries>
@@ -35,16 +36,16 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
-const QString Mincho = QStringLiteral("ＭＳ 明朝");
+using Look::Gothic;
+using Look::Mincho;
 
 constexpr int Columns = PoemCellLayout::Columns;
 constexpr int CellGap = PoemCellLayout::Gap;
 constexpr int SelectedBorder = 3;
 
-const QColor TextColour(0x1a, 0x1a, 0x1a);
+const QColor TextColour = Look::Text;
 const QColor FadedText(0x5a, 0x5a, 0x5a);
-const QColor MarkColour(0xb0, 0x30, 0x20);
+const QColor MarkColour = Look::Mark;
 
 // Upper bounds of the bands of the weakness score, in seconds as a take is timed.
 constexpr double BandLimits[] = {0.3, 0.6, 1.0, 1.5};
@@ -60,12 +61,12 @@ struct BandLook
 // apart where the hues merge. Every fill is light enough for black text.
 const BandLook Bands[ProgressWindow::BandCount] = {
     {QColor(0x5e, 0x9f, 0xd6), "〜0.3秒"},
-    {QColor(0xa9, 0xd3, 0xec), "0.3〜0.6秒"},
+    {Look::PaleBlue, "0.3〜0.6秒"},
     {QColor(0xfe, 0xe8, 0x90), "0.6〜1.0秒"},
     {QColor(0xfc, 0xa5, 0x5d), "1.0〜1.5秒"},
     {QColor(0xe2, 0x55, 0x3f), "1.5秒〜"},
     {QColor(0xd4, 0xd4, 0xd4), "正解なし"},
-    {QColor(0xfb, 0xfb, 0xfb), "未出題"},
+    {Look::Blank, "未出題"},
 };
 
 // A band's box, as a grid cell and as its legend swatch: an unasked poem has only a dashed
@@ -539,20 +540,7 @@ QString ProgressWindow::bandLabel(Band band)
 
 QList<int> ProgressWindow::learningOrder(const KimarijiTable &kimariji)
 {
-    QList<int> order;
-    QList<QString> heard;
-    for (int p = 0; p < VerseTable::PoemCount; ++p) {
-        order << p;
-        heard << KimarijiTable::heard(kimariji.kimariji(p));
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (kimariji.length(a) != kimariji.length(b))
-            return kimariji.length(a) < kimariji.length(b);
-        if (heard.at(a) != heard.at(b))
-            return heard.at(a) < heard.at(b);
-        return kimariji.kimariji(a) < kimariji.kimariji(b);
-    });
-    return order;
+    return kimariji.learningOrder();
 }
 
 void ProgressWindow::setSummary(const HistorySummary &summary)
@@ -730,7 +718,7 @@ void ProgressWindow::createRecentChart()
     m_recentTimes->setObjectName(QStringLiteral("recentTimes"));
     m_recentTimes->setPointsVisible(true);
     m_recentTimes->setMarkerSize(7);
-    m_recentTimes->setPen(QPen(QColor(0x2b, 0x5d, 0x8c), 2));
+    m_recentTimes->setPen(QPen(Look::Line, 2));
     for (QAbstractSeries *series : std::initializer_list<QAbstractSeries *>{m_earlyArea, m_zeroLine, m_recentTimes}) {
         chart->addSeries(series);
         series->attachAxis(m_recentX);
@@ -785,7 +773,7 @@ void ProgressWindow::ensureDaysChart()
     m_dayAverages = new QLineSeries;
     m_dayAverages->setObjectName(QStringLiteral("dayAverages"));
     m_dayAverages->setPointsVisible(true);
-    m_dayAverages->setPen(QPen(QColor(0x2b, 0x5d, 0x8c), 2));
+    m_dayAverages->setPen(QPen(Look::Line, 2));
     chart->addSeries(m_dayAverages);
     m_dayAverages->attachAxis(m_daysX);
     m_dayAverages->attachAxis(m_daysY);

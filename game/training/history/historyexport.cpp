@@ -1,10 +1,11 @@
-#include "historyexport.h"
+#include "training/history/historyexport.h"
 
-#include "csvfile.h"
-#include "historydata.h"
-#include "historyrecorder.h"
-#include "historystore.h"
-#include "kimariji.h"
+#include "training/history/csvfile.h"
+#include "training/history/historydata.h"
+#include "training/history/historyrecorder.h"
+#include "training/history/historyschema.h"
+#include "training/history/historystore.h"
+#include "poems/kimariji.h"
 #include "poems/versetable.h"
 
 #include <QDateTime>
@@ -87,25 +88,49 @@ bool isPoem(int poemIndex)
     return poemIndex >= 0 && poemIndex < VerseTable::PoemCount;
 }
 
+// A column of the answers table as the CSV shows it; a poem's number is followed by its
+// 決まり字, which the table leaves to the poems.
+void addFields(QStringList &row, HistorySchema::Kind kind, const QVariant &value, const KimarijiTable &kimariji)
+{
+    switch (kind) {
+    case HistorySchema::Kind::Time:
+        row << localTime(QDateTime::fromMSecsSinceEpoch(value.toLongLong()));
+        break;
+    case HistorySchema::Kind::Whole:
+    case HistorySchema::Kind::Flag:
+        row << QString::number(value.toLongLong());
+        break;
+    case HistorySchema::Kind::Poem: {
+        const int poemIndex = value.toInt() - 1;
+        row << QString::number(poemIndex + 1) << (isPoem(poemIndex) ? kimariji.kimariji(poemIndex) : QString());
+        break;
+    }
+    case HistorySchema::Kind::Script:
+        row << script(value.toInt());
+        break;
+    case HistorySchema::Kind::Seconds:
+        row << seconds(value.toDouble());
+        break;
+    }
+}
+
+QStringList answerHeader()
+{
+    QStringList header;
+    for (const HistorySchema::Column &column : HistorySchema::answerColumns()) {
+        header << QString::fromUtf8(column.csvHeader);
+        if (column.kind == HistorySchema::Kind::Poem)
+            header << QStringLiteral("決まり字");
+    }
+    return header;
+}
+
 QStringList answerRow(const HistoryAnswer &answer, const KimarijiTable &kimariji)
 {
-    return {
-        localTime(answer.at),
-        QString::number(answer.game),
-        QString::number(answer.questionNo),
-        QString::number(answer.poemIndex + 1),
-        isPoem(answer.poemIndex) ? kimariji.kimariji(answer.poemIndex) : QString(),
-        script(answer.kamiColumn),
-        script(answer.shimoColumn),
-        QString::number(answer.cardCount),
-        QString::number(answer.revealSpeed),
-        QString::number(answer.falseTouches),
-        seconds(answer.questionSeconds),
-        QString::number(answer.charactersShown),
-        QString::number(answer.decidingCharacter),
-        seconds(answer.fromDecidingSeconds),
-        QString::number(answer.lost ? 1 : 0),
-    };
+    QStringList row;
+    for (const HistorySchema::Column &column : HistorySchema::answerColumns())
+        addFields(row, column.kind, column.value(answer), kimariji);
+    return row;
 }
 
 double mean(const QList<double> &values)
@@ -152,23 +177,7 @@ bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QStr
     CsvFile file(path);
     if (!file.open())
         return fail(error, path, file.reason());
-    file.writeRow({
-        QStringLiteral("日時"),
-        QStringLiteral("ゲーム"),
-        QStringLiteral("問題"),
-        QStringLiteral("札番号"),
-        QStringLiteral("決まり字"),
-        QStringLiteral("上の句の表記"),
-        QStringLiteral("下の句の表記"),
-        QStringLiteral("札の数"),
-        QStringLiteral("表示速度"),
-        QStringLiteral("お手つき"),
-        QStringLiteral("時間（秒）"),
-        QStringLiteral("表示された字数"),
-        QStringLiteral("札が決まった字"),
-        QStringLiteral("札が決まってから（秒）"),
-        QStringLiteral("取れなかった"),
-    });
+    file.writeRow(answerHeader());
     // The poems' totals count every answer without reading them; only a caller that shows
     // progress pays for them. Answers recorded meanwhile may take the count past them.
     const qint64 total = progress ? store.summary().answerCount : 0;

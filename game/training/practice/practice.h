@@ -1,8 +1,9 @@
 #pragma once
 
-#include "historydata.h"
+#include "training/history/historydata.h"
+#include "training/practice/practicechoice.h"
 #include "play/questionlistener.h"
-#include "practicesummarydialog.h"
+#include "training/practice/practicesummarydialog.h"
 
 #include <QList>
 #include <QObject>
@@ -14,29 +15,6 @@
 class DealPolicy;
 class KimarijiTable;
 class VerseTable;
-
-// What the player chose under 出題範囲, and 友札で並べる; remembered in the settings store.
-struct PracticeChoice
-{
-    enum class Kind { All, Lengths, Numbers, Weakest, Unasked };
-
-    Kind kind = Kind::All;
-    QList<int> lengths;    // 1..6, for Lengths
-    QList<int> poems;      // poem indexes, for Numbers
-    int weakestCount = 20; // 10, 20 or 30, for Weakest
-    bool tomofuda = false;
-
-    bool operator==(const PracticeChoice &other) const = default;
-    // The game of all hundred poems on boards drawn at random: the one the top-ten table
-    // compares. Anything else is practice.
-    bool isPlainGame() const { return kind == Kind::All && !tomofuda; }
-    // As the practice summary names it: 「一字決まり」「番号で指定（12首）」「苦手な札 20首・友札」…
-    QString name() const;
-
-    // A missing or damaged record gives the default, the plain game.
-    static PracticeChoice load();
-    void save() const;
-};
 
 // Practice games: the set their questions come from, 友札 boards, and the summary that ends
 // them in place of the registration dialog.

@@ -1,4 +1,4 @@
-#include "historystore.h"
+#include "training/history/historystore.h"
 
 #include "poems/versetable.h"
 
@@ -28,60 +28,6 @@ enum SqliteCode { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, Full = 13 };
 constexpr qint64 QuickVacuumPages = 4096;
 // Free space worth giving back when the history is opened.
 constexpr qint64 WorthCompactingBytes = 1024 * 1024;
-
-// Each step brings the schema from the version before it to its own; a file of any older
-// version is brought up to date step by step, in one transaction.
-const char *const UpgradeSteps[HistoryStore::SchemaVersion] = {
-    // 1: the answers and the games they belong to.
-    "CREATE TABLE games ("
-    " id INTEGER PRIMARY KEY,"
-    " started INTEGER NOT NULL," // ms since 1970, UTC
-    " day TEXT NOT NULL,"        // local date of its first answer, yyyy-MM-dd
-    " answers INTEGER NOT NULL DEFAULT 0,"
-    " total_seconds REAL NOT NULL DEFAULT 0);"
-    "CREATE TABLE answers ("
-    " id INTEGER PRIMARY KEY,"
-    " at INTEGER NOT NULL,"
-    " game INTEGER NOT NULL REFERENCES games(id),"
-    " question INTEGER NOT NULL,"
-    " poem INTEGER NOT NULL," // 1..100
-    " kami_column INTEGER NOT NULL,"
-    " shimo_column INTEGER NOT NULL,"
-    " cards INTEGER NOT NULL,"
-    " speed INTEGER NOT NULL,"
-    " false_touches INTEGER NOT NULL,"
-    " question_seconds REAL NOT NULL,"
-    " characters_shown INTEGER NOT NULL,"
-    " deciding_character INTEGER NOT NULL,"
-    " from_deciding_seconds REAL NOT NULL,"
-    " lost INTEGER NOT NULL);"
-    "CREATE INDEX games_day ON games(day);",
-    // 2: per-poem totals and an index for each poem's latest answers, so the 練習の記録 window
-    // reads a few hundred rows however long the history grows.
-    "CREATE TABLE poems ("
-    " poem INTEGER PRIMARY KEY,"
-    " asked INTEGER NOT NULL DEFAULT 0,"
-    " lost INTEGER NOT NULL DEFAULT 0,"
-    " false_touches INTEGER NOT NULL DEFAULT 0);"
-    "INSERT INTO poems (poem, asked, lost, false_touches)"
-    " SELECT poem, COUNT(*), SUM(lost), SUM(false_touches) FROM answers GROUP BY poem;"
-    "CREATE INDEX answers_poem ON answers(poem, id);",
-    // 3: game ids are never given out twice, even after a clear, so that a copy of the game
-    // still playing never adds answers to someone else's game; and the batches of answers
-    // carried over from an earlier run, so that each is written once whoever replays it.
-    "CREATE TABLE games_v3 ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " started INTEGER NOT NULL,"
-    " day TEXT NOT NULL,"
-    " answers INTEGER NOT NULL DEFAULT 0,"
-    " total_seconds REAL NOT NULL DEFAULT 0);"
-    "INSERT INTO games_v3 (id, started, day, answers, total_seconds)"
-    " SELECT id, started, day, answers, total_seconds FROM games;"
-    "DROP TABLE games;"
-    "ALTER TABLE games_v3 RENAME TO games;"
-    "CREATE INDEX games_day ON games(day);"
-    "CREATE TABLE replays (id INTEGER PRIMARY KEY);",
-};
 
 int codeOf(const QSqlError &error)
 {
@@ -331,12 +277,14 @@ bool HistoryStore::upgrade(int fromVersion)
     if (version.exec(QStringLiteral("PRAGMA user_version")) && version.next())
         current = version.value(0).toInt();
     version.finish();
-    for (int step = current; step < SchemaVersion; ++step) {
-        const QStringList statements = QString::fromUtf8(UpgradeSteps[step]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &statement : statements) {
-            if (!exec(statement))
-                return rollBack();
-        }
+    // A file without the tables gets them as they now are; an older one goes through the
+    // steps that brought the tables there.
+    QStringList statements = current == 0 ? HistorySchema::createStatements() : QStringList();
+    for (int step = current; step > 0 && step < SchemaVersion; ++step)
+        statements += HistorySchema::upgradeStatements(step);
+    for (const QString &statement : statements) {
+        if (!exec(statement))
+            return rollBack();
     }
     if (!exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) || !exec(QStringLiteral("COMMIT")))
         return rollBack();
@@ -427,10 +375,7 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
     QSqlQuery poemTotals(db);
     const bool prepared =
         newGame.prepare(QStringLiteral("INSERT INTO games (started, day) VALUES (?, ?)"))
-        && insert.prepare(QStringLiteral(
-            "INSERT INTO answers (at, game, question, poem, kami_column, shimo_column, cards, speed, false_touches,"
-            " question_seconds, characters_shown, deciding_character, from_deciding_seconds, lost)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
+        && insert.prepare(HistorySchema::insertAnswer())
         && gameTotals.prepare(QStringLiteral(
             "UPDATE games SET answers = answers + 1, total_seconds = total_seconds + ? WHERE id = ?"))
         && poemTotals.prepare(QStringLiteral(
@@ -468,9 +413,10 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
         answer.game = game;
         const int poem = answer.poemIndex + 1;
         const int lost = answer.lost ? 1 : 0;
-        if (!run(insert, {at, game, answer.questionNo, poem, answer.kamiColumn, answer.shimoColumn, answer.cardCount,
-                          answer.revealSpeed, answer.falseTouches, answer.questionSeconds, answer.charactersShown,
-                          answer.decidingCharacter, answer.fromDecidingSeconds, lost})
+        QVariantList values;
+        for (const HistorySchema::Column &column : HistorySchema::answerColumns())
+            values << column.value(answer);
+        if (!run(insert, values)
             || !run(gameTotals, {answer.questionSeconds, game})
             || !run(poemTotals, {poem, lost, answer.falseTouches}))
             return failWrite(true);
@@ -559,27 +505,13 @@ bool HistoryStore::forEachAnswer(const std::function<bool(const HistoryAnswer &)
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT at, game, question, poem, kami_column, shimo_column, cards, speed, false_touches,"
-            " question_seconds, characters_shown, deciding_character, from_deciding_seconds, lost"
-            " FROM answers ORDER BY id")))
+    if (!query.exec(HistorySchema::selectAnswers()))
         return fail(Problem::CannotOpen, query.lastError().text());
     while (query.next()) {
         HistoryAnswer answer;
-        answer.at = QDateTime::fromMSecsSinceEpoch(query.value(0).toLongLong());
-        answer.game = query.value(1).toLongLong();
-        answer.questionNo = query.value(2).toInt();
-        answer.poemIndex = query.value(3).toInt() - 1;
-        answer.kamiColumn = query.value(4).toInt();
-        answer.shimoColumn = query.value(5).toInt();
-        answer.cardCount = query.value(6).toInt();
-        answer.revealSpeed = query.value(7).toInt();
-        answer.falseTouches = query.value(8).toInt();
-        answer.questionSeconds = query.value(9).toDouble();
-        answer.charactersShown = query.value(10).toInt();
-        answer.decidingCharacter = query.value(11).toInt();
-        answer.fromDecidingSeconds = query.value(12).toDouble();
-        answer.lost = query.value(13).toInt() != 0;
+        const auto columns = HistorySchema::answerColumns();
+        for (int k = 0; k < int(columns.size()); ++k)
+            columns[k].setValue(answer, query.value(k));
         if (!visit(answer))
             break;
     }

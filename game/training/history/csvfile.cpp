@@ -1,4 +1,4 @@
-#include "csvfile.h"
+#include "training/history/csvfile.h"
 
 #include "platform/savefile.h"
 

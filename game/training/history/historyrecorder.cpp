@@ -1,188 +1,15 @@
-#include "historyrecorder.h"
+#include "training/history/historyrecorder.h"
 
-#include "historystore.h"
+#include "training/history/historystore.h"
+#include "training/history/pendingfile.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QMutex>
-#include <QRandomGenerator>
-#include <QSaveFile>
 #include <QThread>
 #include <QWaitCondition>
 
-#include <cmath>
-#include <optional>
-
-namespace {
-
-// Answers that could not be written by the end of a run, in batches: each batch is written
-// once, whichever copy of the game replays it (the history keeps the ids it has seen).
-struct Batch
-{
-    qint64 id = 0;
-    QList<HistoryAnswer> answers;
-};
-
-// The file beside the history the batches wait in: a line of text per answer, ended by a
-// digest of everything before it. It is replaced whole (QSaveFile), so a crash leaves the
-// old file or the new one; a file that is damaged, or whose lines are not answers this
-// program could have written, is ignored whole rather than giving a single wrong row.
-namespace PendingFile {
-
-constexpr char Magic[] = "velmo-history-pending 1";
-constexpr qint64 MaxBytes = 8 * 1024 * 1024;
-constexpr qsizetype MaxAnswers = 4 * HistoryRecorder::MaxQueued;
-constexpr int FieldCount = 15; // "a" and the fourteen values of an answer
-
-QByteArray digest(QByteArrayView body)
-{
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray lineOf(const HistoryAnswer &answer)
-{
-    const auto n = [](auto value) { return QByteArray::number(value); };
-    const auto real = [](double value) { return QByteArray::number(value, 'g', 17); };
-    return QByteArrayList{"a",
-                          n(answer.at.toMSecsSinceEpoch()),
-                          n(int(answer.beginsGame)),
-                          n(answer.questionNo),
-                          n(answer.poemIndex),
-                          n(answer.kamiColumn),
-                          n(answer.shimoColumn),
-                          n(answer.cardCount),
-                          n(answer.revealSpeed),
-                          n(answer.falseTouches),
-                          real(answer.questionSeconds),
-                          n(answer.charactersShown),
-                          n(answer.decidingCharacter),
-                          real(answer.fromDecidingSeconds),
-                          n(int(answer.lost))}
-               .join(' ')
-        + '\n';
-}
-
-std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
-{
-    if (fields.size() != FieldCount || fields.at(0) != "a")
-        return std::nullopt;
-    bool good = true;
-    const auto whole = [&](int k, qint64 low, qint64 high) {
-        bool ok = false;
-        const qint64 value = fields.at(k).toLongLong(&ok);
-        good = good && ok && value >= low && value <= high;
-        return value;
-    };
-    const auto real = [&](int k, double low, double high) {
-        bool ok = false;
-        const double value = fields.at(k).toDouble(&ok);
-        good = good && ok && std::isfinite(value) && value >= low && value <= high;
-        return value;
-    };
-    constexpr qint64 Year2100 = 4102444800000;
-    constexpr double Day = 86400.0;
-    HistoryAnswer answer;
-    answer.at = QDateTime::fromMSecsSinceEpoch(whole(1, 0, Year2100));
-    answer.beginsGame = whole(2, 0, 1) != 0;
-    answer.questionNo = int(whole(3, 0, 1000));
-    answer.poemIndex = int(whole(4, 0, 99));
-    answer.kamiColumn = int(whole(5, 0, 3));
-    answer.shimoColumn = int(whole(6, 0, 3));
-    answer.cardCount = int(whole(7, 0, 100));
-    answer.revealSpeed = int(whole(8, 0, 1000));
-    answer.falseTouches = int(whole(9, 0, 1000));
-    answer.questionSeconds = real(10, 0.0, Day);
-    answer.charactersShown = int(whole(11, 0, 1000));
-    answer.decidingCharacter = int(whole(12, 0, 1000));
-    answer.fromDecidingSeconds = real(13, -Day, Day);
-    answer.lost = whole(14, 0, 1) != 0;
-    if (!good)
-        return std::nullopt;
-    return answer;
-}
-
-QList<Batch> read(const QString &path)
-{
-    // A pipe or a device of that name would hold the open up, or never end.
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxBytes)
-        return {};
-    const QByteArray data = file.read(MaxBytes + 1);
-    if (data.size() > MaxBytes || !data.endsWith('\n'))
-        return {};
-    const qsizetype endLine = data.lastIndexOf('\n', data.size() - 2) + 1;
-    const QByteArrayView body(data.constData(), endLine);
-    if (endLine == 0 || data.mid(endLine) != "end " + digest(body) + '\n')
-        return {};
-
-    QList<Batch> batches;
-    qsizetype answers = 0;
-    const QByteArrayList lines = body.toByteArray().split('\n');
-    if (lines.isEmpty() || lines.first() != Magic)
-        return {};
-    for (qsizetype k = 1; k < lines.size(); ++k) {
-        const QByteArray &line = lines.at(k);
-        if (line.isEmpty() && k == lines.size() - 1)
-            break; // after the last newline
-        const QByteArrayList fields = line.split(' ');
-        if (fields.size() == 2 && fields.at(0) == "batch") {
-            bool ok = false;
-            const qint64 id = fields.at(1).toLongLong(&ok);
-            if (!ok || id <= 0)
-                return {};
-            batches.append(Batch{id, {}});
-            continue;
-        }
-        const std::optional<HistoryAnswer> answer = answerOf(fields);
-        if (!answer || batches.isEmpty() || ++answers > MaxAnswers)
-            return {};
-        batches.last().answers.append(*answer);
-    }
-    batches.removeIf([](const Batch &batch) { return batch.answers.isEmpty(); });
-    return batches;
-}
-
-bool write(const QString &path, const QList<Batch> &batches)
-{
-    QByteArray body = QByteArray(Magic) + '\n';
-    for (const Batch &batch : batches) {
-        body += "batch " + QByteArray::number(batch.id) + '\n';
-        for (const HistoryAnswer &answer : batch.answers)
-            body += lineOf(answer);
-    }
-    body += "end " + digest(body) + '\n';
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
-}
-
-// Adds `ours` to what the file holds (another copy may have left batches of its own there
-// since this one read it), and leaves out the batches of `written`.
-bool update(const QString &path, const QList<Batch> &ours, const QSet<qint64> &written)
-{
-    QList<Batch> batches = read(path);
-    QSet<qint64> ids;
-    for (const Batch &batch : ours)
-        ids.insert(batch.id);
-    batches.removeIf([&](const Batch &batch) { return ids.contains(batch.id) || written.contains(batch.id); });
-    batches = ours + batches;
-    if (batches.isEmpty())
-        return !QFile::exists(path) || QFile::remove(path);
-    return write(path, batches);
-}
-
-} // namespace PendingFile
-
-qint64 newBatchId()
-{
-    return qint64(QRandomGenerator::global()->generate64() >> 1) | 1;
-}
-
-} // namespace
+using PendingFile::Batch;
 
 // Writes on a thread of its own, where its store's connection is opened. The game's thread
 // only touches what m_mutex guards.
@@ -385,7 +212,7 @@ private:
         {
             QMutexLocker lock(&m_mutex);
             if (!m_queue.isEmpty()) {
-                Batch batch{newBatchId(), {}};
+                Batch batch{PendingFile::newBatchId(), {}};
                 for (const Queued &queued : std::as_const(m_queue))
                     batch.answers.append(queued.answer);
                 keep.append(batch);

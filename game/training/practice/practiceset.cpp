@@ -1,6 +1,6 @@
-#include "practiceset.h"
+#include "training/practice/practiceset.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "poems/openings.h"
 
 #include <algorithm>

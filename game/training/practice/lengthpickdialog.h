@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,9 +1,10 @@
-#include "poempickdialog.h"
+#include "training/practice/poempickdialog.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
+#include "training/look.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -21,16 +22,16 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+using Look::Gothic;
 
 constexpr int Columns = PoemCellLayout::Columns;
 constexpr int TickSize = 9;
 
-const QColor ChosenFill(0xa9, 0xd3, 0xec);
-const QColor ChosenOutline(0x2b, 0x5d, 0x8c);
-const QColor OpenFill(0xfb, 0xfb, 0xfb);
+const QColor ChosenFill = Look::PaleBlue;
+const QColor ChosenOutline = Look::Line;
+const QColor OpenFill = Look::Blank;
 const QColor OpenOutline(0x9a, 0x9a, 0x9a);
-const QColor TextColour(0x1a, 0x1a, 0x1a);
+const QColor TextColour = Look::Text;
 const QColor FadedText(0x80, 0x80, 0x80);
 
 // A poem of the grid that the player turns on and off. A chosen one is filled, outlined in

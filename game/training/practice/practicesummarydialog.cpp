@@ -1,10 +1,11 @@
-#include "practicesummarydialog.h"
+#include "training/practice/practicesummarydialog.h"
 
-#include "kimariji.h"
+#include "poems/kimariji.h"
 #include "platform/fonts.h"
-#include "poemcell.h"
+#include "training/poemcell.h"
 #include "poems/versetable.h"
-#include "weakness.h"
+#include "training/weakness.h"
+#include "training/look.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+using Look::Gothic;
 
 enum Column { MarkColumn, QuestionColumn, PoemColumn, KimarijiColumn, SecondsColumn, FromDecidingColumn,
               DecidedAtColumn, FalseTouchColumn, ColumnCount };
@@ -27,7 +28,7 @@ enum Column { MarkColumn, QuestionColumn, PoemColumn, KimarijiColumn, SecondsCol
 const QString SlowMark = QStringLiteral("▲");
 // Warm, as the slow end of the 練習の記録 colours, and light enough for black text.
 const QColor SlowFill(0xfd, 0xdc, 0xbd);
-const QColor MarkColour(0xb0, 0x30, 0x20);
+const QColor MarkColour = Look::Mark;
 const QColor LostColour(0x80, 0x80, 0x80);
 constexpr int ColumnPadding = 14;
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <span>
+
+struct HistoryAnswer;
+
+// The history's tables as SQL sees them. The answers table is written here once, column by
+// column: its creation in a new file, the store's INSERT and SELECT, and the answers CSV all
+// come from answerColumns(). A column added there needs an upgrade step of its own
+// (upgradeStatements) so that an older file ends with the same table a new one starts with.
+namespace HistorySchema {
+
+constexpr int Version = 3;
+// The oldest schema a reader takes as it is: later versions only added what writing needs.
+constexpr int ReadableVersion = 2;
+
+// How a column is stored, and how the answers CSV shows it.
+enum class Kind {
+    Time,    // INTEGER, ms since 1970 UTC; in the CSV ISO 8601 local time with its offset
+    Whole,   // INTEGER
+    Poem,    // INTEGER 1..100; in the CSV its number, then its 決まり字
+    Script,  // INTEGER, a verse table column; in the CSV 漢字 or かな
+    Seconds, // REAL; in the CSV three decimals
+    Flag,    // INTEGER 0 or 1
+};
+
+struct Column
+{
+    const char *name;       // in the answers table
+    Kind kind;
+    const char *csvHeader;  // in the answers CSV
+    const char *constraint; // after NOT NULL in the table, or null
+    QVariant (*value)(const HistoryAnswer &answer);
+    void (*setValue)(HistoryAnswer &answer, const QVariant &stored);
+};
+
+constexpr int AnswerColumnCount = 14;
+// The answers table's columns after its id, in their order in the table and in the CSV.
+std::span<const Column> answerColumns();
+
+// What a file without the history's tables is given: the tables as the last upgrade step
+// leaves them.
+QStringList createStatements();
+// What brings a file of `fromVersion` (1..Version - 1) to the next version.
+QStringList upgradeStatements(int fromVersion);
+
+// The store's statements on the answers table, with the columns in answerColumns()'s order.
+QString insertAnswer();
+QString selectAnswers();
+
+} // namespace HistorySchema

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// What the training windows share of their look, so that they read as one family: the
+// fonts they were designed with, the colours that mean the same in each, and the way they
+// write a time.
+namespace Look {
+
+inline const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
+inline const QString Mincho = QStringLiteral("ＭＳ 明朝");
+
+inline const QColor Text(0x1a, 0x1a, 0x1a);
+// The 決まり字 marked in a verse, and a time worth the player's notice.
+inline const QColor Mark(0xb0, 0x30, 0x20);
+// The lines of the charts, and the outline of a chosen poem.
+inline const QColor Line(0x2b, 0x5d, 0x8c);
+// A fast poem's band, and a chosen poem of the picker.
+inline const QColor PaleBlue(0xa9, 0xd3, 0xec);
+// A poem never asked, and one not chosen.
+inline const QColor Blank(0xfb, 0xfb, 0xfb);
+
+// A time in seconds as the training windows show it, in hundredths: one taken before the
+// deciding character is negative, with a true minus sign; one that rounds to nothing has no
+// sign; a time that is no number shows as a dash.
+QString secondsFigure(double seconds);
+
+} // namespace Look
+
+using Look::secondsFigure;
