@@ -1,0 +1,1 @@
+// The tests' precompiled header is made with this file, which holds nothing else.
