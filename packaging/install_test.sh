@@ -28,8 +28,8 @@ launch() {
     QT_QPA_PLATFORM=offscreen "$work/prefix/bin/velmo-launch" "${@:2}" &
     pid=$!
     # Painting all two hundred pictures at the lowest priority, on a machine busy with other
-    # tests, takes a while.
-    local deadline=$((SECONDS + 150))
+    # tests, takes a while: minutes in the sanitizer build.
+    local deadline=$((SECONDS + 420))
     until [ -e "$data/VELKI2.DAT" ] && [ -e "$data/U1.JPG" ]; do
         kill -0 "$pid" 2>/dev/null || fail "the installed game ended at start"
         [ "$SECONDS" -lt "$deadline" ] || break
