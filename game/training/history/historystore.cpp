@@ -171,20 +171,26 @@ bool HistoryStore::openFor(Mode wanted)
     if (!inMemory && file.exists() && !file.isFile())
         return fail(Problem::CannotOpen, QStringLiteral("not a regular file"));
 
+    auto closeWith = [&](Problem problem) {
+        close();
+        return fail(problem, m_errorDetail);
+    };
+    // The schema version of the file just opened; false, with the connection closed, for a
+    // file that is no history or one a later program wrote.
     auto readVersion = [&](int *version) {
         QSqlQuery query(QSqlDatabase::database(m_connection, false));
         // The first read tells a database from any other file.
         if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
             m_errorDetail = query.lastError().text();
             m_errorCode = codeOf(query.lastError());
-            return false;
+            return closeWith(Problem::CannotOpen);
         }
         *version = query.value(0).toInt();
+        if (*version > SchemaVersion) {
+            m_errorDetail = QStringLiteral("schema version %1, newer than %2").arg(*version).arg(SchemaVersion);
+            return closeWith(Problem::NewerVersion);
+        }
         return true;
-    };
-    auto closeWith = [&](Problem problem) {
-        close();
-        return fail(problem, m_errorDetail);
     };
 
     if (wanted == Mode::Reading) {
@@ -202,11 +208,7 @@ bool HistoryStore::openFor(Mode wanted)
             return false;
         int version = 0;
         if (!readVersion(&version))
-            return closeWith(Problem::CannotOpen);
-        if (version > SchemaVersion) {
-            m_errorDetail = QStringLiteral("schema version %1, newer than %2").arg(version).arg(SchemaVersion);
-            return closeWith(Problem::NewerVersion);
-        }
+            return false;
         if (version >= ReadableVersion) {
             m_mode = Mode::Reading;
             return true;
@@ -236,11 +238,7 @@ bool HistoryStore::openFor(Mode wanted)
         return false;
     int version = 0;
     if (!readVersion(&version))
-        return closeWith(Problem::CannotOpen);
-    if (version > SchemaVersion) {
-        m_errorDetail = QStringLiteral("schema version %1, newer than %2").arg(version).arg(SchemaVersion);
-        return closeWith(Problem::NewerVersion);
-    }
+        return false;
 
     // WAL lets two copies of the game write while either reads; NORMAL syncs at
     // checkpoints, which a power cut can cost the last answers of, never the file.
