@@ -44,4 +44,7 @@ for page in "$root"/game/resources/help/*.html; do
     cmp -s "$page" "$prefix/share/doc/velmo/html/$(basename "$page")" || fail "the help page $(basename "$page") is not installed"
 done
 cmp -s "$root/README.md" "$prefix/share/doc/velmo/README.md" || fail "the README is not installed"
+for doc in "$root"/docs/*; do
+    cmp -s "$doc" "$prefix/share/doc/velmo/docs/$(basename "$doc")" || fail "docs/$(basename "$doc") is not installed beside the README"
+done
 echo "install: every file in place under $prefix"
