@@ -1,6 +1,7 @@
 #include "boardwindow.h"
 
 #include "game.h"
+#include "platform/bgr.h"
 #include "platform/designlabel.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
@@ -21,7 +22,6 @@ const QColor ShadowGrey(128, 128, 128);
 const QColor FrameGreen(0, 128, 0);
 const QColor TitleCyan(0, 192, 192);
 const QColor StripTeal(0, 128, 128);
-const QColor PaleGreen(192, 255, 192);
 const QColor LightYellow(255, 255, 192);
 const QColor LightCyan(192, 255, 255);
 const QColor Blue(0, 0, 255);
@@ -31,10 +31,6 @@ const QColor Yellow(255, 255, 0);
 // green in lightness as well as hue, and figures in a blue darker than the tags'.
 const QColor MarkPeach(255, 190, 130);
 const QColor DeepBlue(0, 0, 160);
-
-const QString Mincho = QStringLiteral("ＭＳ 明朝");
-const QString PMincho = QStringLiteral("ＭＳ Ｐ明朝");
-const QString PGothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 // Label38's place in the design; the game moves only its top and height.
 constexpr int PoetLeft = 8760;
@@ -96,13 +92,13 @@ void BoardWindow::buildButtons()
     m_start = new QPushButton(QStringLiteral("開始"), this);
     m_start->setObjectName(QStringLiteral("Command1"));
     m_start->setGeometry(Twips::rect(0, 120, 615, 300));
-    m_start->setFont(designFont(PMincho, 9));
+    m_start->setFont(designFont(FontName::PMincho, 9));
     connect(m_start, &QPushButton::clicked, this, &BoardWindow::startClicked);
 
     m_end = new QPushButton(QStringLiteral("終了"), this);
     m_end->setObjectName(QStringLiteral("Command2"));
     m_end->setGeometry(Twips::rect(0, 5280, 615, 300));
-    m_end->setFont(designFont(PMincho, 9));
+    m_end->setFont(designFont(FontName::PMincho, 9));
     connect(m_end, &QPushButton::clicked, this, &BoardWindow::endClicked);
 }
 
@@ -117,9 +113,9 @@ void BoardWindow::buildTitle()
 {
     addLabel({"Label3", {}, {2040, 600, 4815, 135}, {}, ShadowGrey, {}});
     addLabel({"Label4", {}, {6720, 240, 135, 375}, {}, ShadowGrey, {}});
-    addLabel({"Label1", QStringLiteral("百　人　一　首　"), {1940, 120, 4815, 495}, designFont(Mincho, 20.25),
+    addLabel({"Label1", QStringLiteral("百　人　一　首　"), {1940, 120, 4815, 495}, designFont(FontName::Mincho, 20.25),
               TitleCyan, Qt::white, Qt::AlignHCenter | Qt::AlignTop});
-    QLabel *version = addLabel({"Label2", QStringLiteral("Ver.2.0"), {5880, 360, 855, 255}, designFont(PGothic, 12),
+    QLabel *version = addLabel({"Label2", QStringLiteral("Ver.2.0"), {5880, 360, 855, 255}, designFont(FontName::PGothic, 12),
                                 TitleCyan, Qt::white});
     onClick(version, {}); // the version mark has no click behaviour
 }
@@ -135,12 +131,12 @@ void BoardWindow::buildCards()
         const bool tall = k == 4 || k == 5; // the tags of cards 5 and 6
         // The digit's advance can be wider than the tag; centred, its ink stays inside.
         addLabel({d.tag, QString::fromUtf8(d.digit), {d.left + 1420, d.top - 60, 135, tall ? 375 : 255},
-                  designFont(PGothic, 9), BoardGrey, Blue, Qt::AlignHCenter | Qt::AlignTop});
+                  designFont(FontName::PGothic, 9), BoardGrey, Blue, Qt::AlignHCenter | Qt::AlignTop});
 
         auto *card = new VerticalText(this);
         card->setObjectName(QStringLiteral("Label0%1").arg(k + 1));
         card->setGeometry(Twips::rect(d.left, d.top, CardWidth, CardHeight));
-        card->setFont(designFont(Mincho, 15.75));
+        card->setFont(designFont(FontName::Mincho, 15.75));
         card->setCharactersPerRow(3);
         card->setAlignment(Qt::AlignCenter);
         setWidgetColours(card, Qt::white, Blue);
@@ -165,14 +161,14 @@ void BoardWindow::buildStrip()
     m_upperVerse = new VerticalText(this);
     m_upperVerse->setObjectName(QStringLiteral("Label09"));
     m_upperVerse->setGeometry(Twips::rect(8160, 180, 255, 5055));
-    m_upperVerse->setFont(designFont(Mincho, 12));
+    m_upperVerse->setFont(designFont(FontName::Mincho, 12));
     setWidgetColours(m_upperVerse, PaleGreen); // text in the system's window-text colour
     onClick(m_upperVerse, [this] { requestPoemPicture(); });
 
     auto *heading = new VerticalText(this);
     heading->setObjectName(QStringLiteral("Label25"));
     heading->setGeometry(Twips::rect(8700, 150, 255, 615));
-    heading->setFont(designFont(Mincho, 9));
+    heading->setFont(designFont(FontName::Mincho, 9));
     heading->setText(QStringLiteral("上の句"));
     setWidgetColours(heading, BoardGrey, Yellow);
     onClick(heading, [this] { pressStartIfIdle(); });
@@ -180,7 +176,7 @@ void BoardWindow::buildStrip()
     m_poet = new VerticalText(this);
     m_poet->setObjectName(QStringLiteral("Label38"));
     m_poet->setGeometry(Twips::rect(PoetLeft, 3360, PoetWidth, 2235));
-    m_poet->setFont(designFont(Mincho, 12));
+    m_poet->setFont(designFont(FontName::Mincho, 12));
     m_poet->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_poet->setBorder(true);
     setWidgetColours(m_poet, LightYellow, Qt::black);
@@ -193,18 +189,18 @@ void BoardWindow::buildStrip()
 
 void BoardWindow::buildCounters()
 {
-    const QFont small = designFont(PGothic, 9);
-    const QFont large = designFont(PGothic, 12);
+    const QFont small = designFont(FontName::PGothic, 9);
+    const QFont large = designFont(FontName::PGothic, 12);
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     addLabel({"Label26", QStringLiteral("第"), {9120, 120, 255, 255}, small, BoardGrey, Blue});
     m_questionNumber = addLabel({"Label47", {}, {9050, 360, 335, 255}, large, BoardGrey, Blue, centred});
     addLabel({"Label27", QStringLiteral("問"), {9120, 650, 255, 255}, small, BoardGrey, Blue});
 
-    addLabel({"Label5", QStringLiteral("おてつき"), {7080, 5520, 735, 255}, designFont(Mincho, 9), BoardGrey, Magenta});
+    addLabel({"Label5", QStringLiteral("おてつき"), {7080, 5520, 735, 255}, designFont(FontName::Mincho, 9), BoardGrey, Magenta});
     m_faultCount = addLabel({"Label48", {}, {7850, 5460, 400, 255}, large, BoardGrey, {}, centred});
     addLabel({"Label6", QStringLiteral("回"), {8250, 5520, 255, 255}, small, BoardGrey, Magenta, centred});
 
-    m_message = addLabel({"Label37", {}, {1080, 5250, 6015, 255}, designFont(PGothic, 9.75), LightCyan, {},
+    m_message = addLabel({"Label37", {}, {1080, 5250, 6015, 255}, designFont(FontName::PGothic, 9.75), LightCyan, {},
                           centred, true});
 }
 
@@ -294,11 +290,11 @@ void BoardWindow::buildFeedback()
 {
     // The gap between the two rows of cards is the one strip of the board that no element
     // of the design uses; the line stays inside it, clear of the shadows and the tags.
-    m_feedback = addLabel({"PickFeedback", {}, {720, 2790, 6855, 315}, designFont(PGothic, 9), BoardGrey, DeepBlue,
+    m_feedback = addLabel({"PickFeedback", {}, {720, 2790, 6855, 315}, designFont(FontName::PGothic, 9), BoardGrey, DeepBlue,
                            Qt::AlignCenter});
     m_feedback->hide();
     // Below the cards, left of the false-touch count: the row the design leaves empty.
-    m_practiceSet = addLabel({"PracticeSet", {}, {720, 5535, 6240, 240}, designFont(PGothic, 9), BoardGrey, DeepBlue,
+    m_practiceSet = addLabel({"PracticeSet", {}, {720, 5535, 6240, 240}, designFont(FontName::PGothic, 9), BoardGrey, DeepBlue,
                               Qt::AlignLeft | Qt::AlignVCenter});
     m_practiceSet->setTextFormat(Qt::PlainText);
     m_practiceSet->hide();

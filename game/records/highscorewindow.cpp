@@ -1,5 +1,6 @@
 #include "highscorewindow.h"
 
+#include "platform/bgr.h"
 #include "platform/designlabel.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
@@ -25,7 +26,6 @@ struct ColumnDesign
     Qt::Alignment headingAlignment;
 };
 
-const QColor PaleGreen(192, 255, 192);
 const QColor Purple(192, 0, 192);
 
 // A name cell shows the stored name with its padding, centred, so a short name sits left of
@@ -85,7 +85,7 @@ HighScoreWindow::HighScoreWindow(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::size(7335, 3945));
 
-    const QString mincho = QStringLiteral("ＭＳ 明朝");
+    const QString mincho = FontName::Mincho;
     addDesignLabel(this, {"Label6", QString(), {120, 120, 7095, 495}, font(), QColor(0, 0, 255), QColor()});
     addDesignLabel(this, {"Label7", QStringLiteral("百人一首かるたとりゲーム 成績優秀者"), {180, 180, 6975, 375},
                           designFont(mincho, 18), QColor(192, 255, 255), QColor(), Qt::AlignCenter});
@@ -107,7 +107,7 @@ HighScoreWindow::HighScoreWindow(QWidget *parent)
             LabelDesign cell{name.constData(),
                              heading ? QString::fromUtf8(c.heading) : rank ? QString::fromUtf8(ranks[k - 1]) : QString(),
                              {c.left, 720 + 240 * k, c.width, 255},
-                             heading && rank ? designFont(QStringLiteral("ＭＳ Ｐゴシック"), 11.25) : cellFont,
+                             heading && rank ? designFont(FontName::PGothic, 11.25) : cellFont,
                              heading ? PaleGreen : rank ? QColor(192, 255, 255) : QColor(Qt::white),
                              heading ? c.headingText : rank ? QColor(0, 0, 192) : QColor(Qt::black),
                              heading ? c.headingAlignment : Qt::AlignCenter,

@@ -36,8 +36,8 @@ RegistrationDialog::RegistrationDialog(const QString &averageText, int faultCoun
     setFixedSize(Twips::size(3210, 2370));
     setWidgetColours(this, QColor(192, 255, 192));
 
-    const QString pMincho = QStringLiteral("ＭＳ Ｐ明朝");
-    const QString mincho = QStringLiteral("ＭＳ 明朝");
+    const QString pMincho = FontName::PMincho;
+    const QString mincho = FontName::Mincho;
     const Qt::Alignment centred = Qt::AlignCenter;
     const QColor blue(0, 0, 255);
     const QColor paleCyan(192, 255, 255);

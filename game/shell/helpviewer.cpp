@@ -279,7 +279,7 @@ HelpViewer::HelpViewer(const QString &baseTitle, QWidget *parent)
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
     // A link elsewhere, web addresses included, leads to the page that says it cannot be shown.
     m_browser->setOpenExternalLinks(false);
-    m_browser->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 11));
+    m_browser->setFont(designFont(FontName::PGothic, 11));
 
     auto *toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

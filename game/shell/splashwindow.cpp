@@ -24,16 +24,16 @@ SplashWindow::SplashWindow(QWidget *parent)
     leaf->setGeometry(Twips::rect(240, 240, 480, 480));
     leaf->setPixmap(QPixmap::fromImage(Artwork::mapleLeaf(32, Artwork::LeafGreen)));
 
-    const QFont mincho = designFont(QStringLiteral("ＭＳ 明朝"), 13.5);
+    const QFont mincho = designFont(FontName::Mincho, 13.5);
     const QFont system = designFont(QStringLiteral("System"), 13.5);
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     const QColor white(Qt::white);
     const QColor text(Qt::black);
     const LabelDesign labels[] = {
         {"Label1", QStringLiteral("百人一首かるたとりゲーム"), {1200, 360, 4095, 300}, mincho, white, bgrColor(0x00FF0000), centred},
-        {"Label2", QStringLiteral("ベ　ル　モ　"), {1320, 1080, 2535, 375}, designFont(QStringLiteral("ＭＳ 明朝"), 20.25), white, text, centred},
+        {"Label2", QStringLiteral("ベ　ル　モ　"), {1320, 1080, 2535, 375}, designFont(FontName::Mincho, 20.25), white, text, centred},
         {"Label4", QStringLiteral("Ver 2.0"), {4080, 1200, 1095, 255}, system, white, text, centred},
-        {"Label6", QStringLiteral("FOR32"), {3600, 1440, 495, 255}, designFont(QStringLiteral("ＭＳ 明朝"), 8.25), QColor(), bgrColor(0x008080FF)},
+        {"Label6", QStringLiteral("FOR32"), {3600, 1440, 495, 255}, designFont(FontName::Mincho, 8.25), QColor(), bgrColor(0x008080FF)},
         {"Label3", QStringLiteral("企画・制作　ベルモ制作室"), {1080, 1800, 4215, 300}, system, white, text, centred},
         {"Label5", QStringLiteral("Copyright (C) 2026 Velmo"), {1080, 2160, 4215, 300}, system, white, text, centred},
     };

@@ -52,7 +52,7 @@ void Program::configureApplication()
     installFontSubstitutions();
     // Menus, buttons and boxes speak Japanese: draw them in the Japanese interface font
     // rather than whichever font the desktop's fallback happens to pick for kana.
-    QApplication::setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    QApplication::setFont(designFont(FontName::PGothic, 9));
     // Every text of the game is Japanese, whatever the desktop's language: so are the buttons
     // of message boxes and the file and print dialogs that Qt itself provides.
     auto *translator = new QTranslator(qApp);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fonts.h"
+
 #include <QColor>
 #include <QString>
 
@@ -8,8 +10,8 @@
 // write a time.
 namespace Look {
 
-inline const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
-inline const QString Mincho = QStringLiteral("ＭＳ 明朝");
+inline const QString &Gothic = FontName::PGothic;
+inline const QString &Mincho = FontName::Mincho;
 
 inline const QColor Text(0x1a, 0x1a, 0x1a);
 // The 決まり字 marked in a verse, and a time worth the player's notice.
@@ -20,6 +22,8 @@ inline const QColor Line(0x2b, 0x5d, 0x8c);
 inline const QColor PaleBlue(0xa9, 0xd3, 0xec);
 // A poem never asked, and one not chosen.
 inline const QColor Blank(0xfb, 0xfb, 0xfb);
+// Text that steps back: a poem left out of a set, a lost question.
+inline const QColor Muted(0x80, 0x80, 0x80);
 
 // A time in seconds as the training windows show it, in hundredths: one taken before the
 // deciding character is negative, with a true minus sign; one that rounds to nothing has no

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int WidthAllowancePx = Twips::toPixels(PictureWindow::WidthAllowance);
-constexpr int HeightAllowancePx = Twips::toPixels(PictureWindow::HeightAllowance);
 constexpr int FirstFitAllowancePx = Twips::toPixels(PictureWindow::FirstFitHeightAllowance);
 constexpr int NudgePx = Twips::toPixels(PictureWindow::NudgeStep);
 
@@ -52,7 +50,7 @@ QSize pictureRoom(const PictureWindow &window)
     if (!screen)
         return {};
     const QSize available = screen->availableGeometry().size();
-    return {std::max(1, available.width() - WidthAllowancePx), std::max(1, available.height() - HeightAllowancePx)};
+    return {std::max(1, available.width() - PictureWindow::WidthAllowancePx), std::max(1, available.height() - PictureWindow::HeightAllowancePx)};
 }
 
 // The outer width that shows a box of shape `box` no larger than `room`, at most `wanted`.
@@ -61,8 +59,8 @@ int fittingOuterWidth(int wanted, const QSize &box, const QSize &room)
     if (!room.isValid() || box.isEmpty())
         return wanted;
     const double widthForHeight = double(room.height()) * box.width() / box.height();
-    const int widest = int(std::floor(std::min<double>(room.width(), widthForHeight))) + WidthAllowancePx;
-    return std::min(wanted, std::max(widest, WidthAllowancePx + 1));
+    const int widest = int(std::floor(std::min<double>(room.width(), widthForHeight))) + PictureWindow::WidthAllowancePx;
+    return std::min(wanted, std::max(widest, PictureWindow::WidthAllowancePx + 1));
 }
 
 } // namespace
@@ -168,7 +166,7 @@ void PictureViewers::open(PictureWindow::Kind kind)
         return;
     }
     // A picture that could not be decoded left the box as it was; it is fitted all the same.
-    window.setOuterWidth(window.imageBox()->width() + WidthAllowancePx);
+    window.setOuterWidth(window.imageBox()->width() + PictureWindow::WidthAllowancePx);
     window.setOuterHeight(window.imageBox()->height() + FirstFitAllowancePx);
     window.imageBox()->setStretched(true);
 
@@ -178,7 +176,7 @@ void PictureViewers::open(PictureWindow::Kind kind)
         window.setOuterWidth(width);
         window.setOuterHeight(int(std::lround(double(box.height()) * width / box.width())));
         if (isBoardInNormalState())
-            window.setOuterHeight(window.imageBox()->height() + HeightAllowancePx);
+            window.setOuterHeight(window.imageBox()->height() + PictureWindow::HeightAllowancePx);
     } else {
         // Also a window that an earlier open made and, finding no picture, never showed.
         placeBesideBoard(window, kind);

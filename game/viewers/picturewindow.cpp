@@ -19,10 +19,8 @@
 
 namespace {
 
-constexpr int WidthAllowancePx = Twips::toPixels(PictureWindow::WidthAllowance);
-constexpr int HeightAllowancePx = Twips::toPixels(PictureWindow::HeightAllowance);
 // X11 cannot make a window side longer than this; a thin picture stretched wide must not ask.
-constexpr int MaxSide = 32767 - HeightAllowancePx;
+constexpr int MaxSide = 32767 - PictureWindow::HeightAllowancePx;
 
 } // namespace
 

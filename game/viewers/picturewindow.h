@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QPixmap>
 #include <QSize>
 #include <QWidget>
@@ -57,6 +59,9 @@ public:
     static constexpr int HeightAllowance = 421;
     static constexpr int FirstFitHeightAllowance = 412;
     static constexpr int NudgeStep = 30;
+    // The same in pixels.
+    static constexpr int WidthAllowancePx = Twips::toPixels(WidthAllowance);
+    static constexpr int HeightAllowancePx = Twips::toPixels(HeightAllowance);
 
     enum class LoadResult { Loaded, Undecodable, Vanished };
 

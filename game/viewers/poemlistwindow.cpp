@@ -88,7 +88,7 @@ PoemListWindow::PoemListWindow(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::size(6390, 5160));
 
-    const QString mincho = QStringLiteral("ＭＳ 明朝");
+    const QString mincho = FontName::Mincho;
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setGeometry(Twips::rect(120, 120, 6135, 4455));

@@ -24,15 +24,12 @@ namespace {
 
 using Look::Gothic;
 
-constexpr int Columns = PoemCellLayout::Columns;
 constexpr int TickSize = 9;
 
 const QColor ChosenFill = Look::PaleBlue;
 const QColor ChosenOutline = Look::Line;
 const QColor OpenFill = Look::Blank;
 const QColor OpenOutline(0x9a, 0x9a, 0x9a);
-const QColor TextColour = Look::Text;
-const QColor FadedText(0x80, 0x80, 0x80);
 
 // A poem of the grid that the player turns on and off. A chosen one is filled, outlined in
 // full and ticked; one left out is pale with a dashed outline, so the two differ in more
@@ -62,7 +59,7 @@ protected:
         painter.setPen(outline);
         painter.drawRect(inner);
 
-        paintLabel(painter, chosen ? TextColour : FadedText);
+        paintLabel(painter, chosen ? Look::Text : Look::Muted);
 
         if (chosen) {
             const QRectF box(width() - PoemCellLayout::Padding - TickSize, PoemCellLayout::Padding, TickSize, TickSize);
@@ -75,7 +72,7 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing, false);
         }
         if (hasFocus()) {
-            painter.setPen(QPen(TextColour, 1, Qt::DotLine));
+            painter.setPen(QPen(Look::Text, 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
         }
@@ -200,7 +197,7 @@ QWidget *PoemPickDialog::createGrid(const KimarijiTable &kimariji)
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         auto *cell = new PoemToggle(p, kimariji.kimariji(p), layout, grid);
         cell->installEventFilter(this);
-        cells->addWidget(cell, p / Columns, p % Columns);
+        cells->addWidget(cell, p / PoemCellLayout::Columns, p % PoemCellLayout::Columns);
         m_cells[p] = cell;
     }
     return grid;
@@ -277,10 +274,10 @@ bool PoemPickDialog::eventFilter(QObject *watched, QEvent *event)
             moveFocus(poem, poem + 1);
             return true;
         case Qt::Key_Up:
-            moveFocus(poem, poem - Columns);
+            moveFocus(poem, poem - PoemCellLayout::Columns);
             return true;
         case Qt::Key_Down:
-            moveFocus(poem, poem + Columns);
+            moveFocus(poem, poem + PoemCellLayout::Columns);
             return true;
         case Qt::Key_Home:
             moveFocus(poem, 0);

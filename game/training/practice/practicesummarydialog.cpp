@@ -28,8 +28,6 @@ enum Column { MarkColumn, QuestionColumn, PoemColumn, KimarijiColumn, SecondsCol
 const QString SlowMark = QStringLiteral("▲");
 // Warm, as the slow end of the 練習の記録 colours, and light enough for black text.
 const QColor SlowFill(0xfd, 0xdc, 0xbd);
-const QColor MarkColour = Look::Mark;
-const QColor LostColour(0x80, 0x80, 0x80);
 constexpr int ColumnPadding = 14;
 
 bool isPoem(int poemIndex)
@@ -104,7 +102,7 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
 
     auto *legend = new QLabel(QStringLiteral("<span style=\"background-color:%1; color:%2;\">&nbsp;%3&nbsp;</span>"
                                              " は特に時間のかかった問題です。")
-                                  .arg(SlowFill.name(), MarkColour.name(), SlowMark),
+                                  .arg(SlowFill.name(), Look::Mark.name(), SlowMark),
                               this);
     legend->setObjectName(QStringLiteral("legendLabel"));
     legend->setTextFormat(Qt::RichText);
@@ -164,7 +162,7 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
         const bool poem = isPoem(row.poemIndex);
         QTableWidgetItem *mark = cellItem(slow ? SlowMark : QString(), Qt::AlignHCenter);
         if (slow) {
-            mark->setForeground(MarkColour);
+            mark->setForeground(Look::Mark);
             mark->setToolTip(QStringLiteral("特に時間のかかった問題です。"));
             mark->setData(Qt::AccessibleTextRole, QStringLiteral("特に時間のかかった問題"));
         }
@@ -184,7 +182,7 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
             if (slow)
                 items[c]->setBackground(SlowFill);
             if (row.lost && (c == SecondsColumn || c == FromDecidingColumn))
-                items[c]->setForeground(LostColour);
+                items[c]->setForeground(Look::Muted);
             m_table->setItem(r, c, items[c]);
         }
     }
