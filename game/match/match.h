@@ -9,16 +9,17 @@
 #include "match/readingpace.h"
 #include "match/readingtimeline.h"
 #include "match/readpoemlistener.h"
+#include "poems/kimariji.h"
 
 #include <QList>
 #include <QString>
 
 #include <array>
-#include <bitset>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
-class KimarijiTable;
 class Random;
 class VerseTable;
 
@@ -75,13 +76,13 @@ public:
     QList<FieldCard> ownCards() const;
     std::optional<FieldPlace> placeOf(int poem) const;
 
-    // 1..: the poem being read or led into (0 during the 序歌 and 暗記), and its index (-1).
+    // 1..: the poem whose 上の句 began last (0 during 暗記 and the 序歌), and its index (-1).
     int readingNumber() const { return m_readingIndex + 1; }
     int currentPoem() const;
     // Whether the current poem's card may be taken now: from its 上の句's start until its
     // reading is over.
-    bool isTakingOpen() const;
-    bool hasRead(int poem) const { return m_read.test(std::size_t(poem)); }
+    bool isTakingOpen() const { return m_stage == Stage::Upper; }
+    bool hasRead(int poem) const { return poem >= 0 && poem < 100 && m_read.test(std::size_t(poem)); }
     // A poem's 決まり字 given the poems read so far.
     QString currentKimariji(int poem) const;
 
@@ -90,29 +91,31 @@ public:
     MatchSummary summary() const;
 
 private:
-    enum class Stage { None, Memorizing, LeadIn, Upper, AfterUpper, Settling, AwaitingSend };
+    enum class Stage { None, Memorizing, LeadIn, Upper, Settling, AwaitingSend };
 
-    void cancelSteps();
+    // Runs `step` at `dueMs` unless the match has moved on (a take, a stop, a new match) or is
+    // gone: the clock may outlive the match's window.
+    void schedule(qint64 dueMs, std::function<void()> step);
+    void memorizeTick(qint64 dueMs);
     void beginReading(qint64 startMs);
-    void runSteps(quint64 id, qint64 startMs, QList<ReadingStep> steps, int next);
-    void beginUpper(quint64 id, qint64 startMs);
-    void revealStep(quint64 id, int index);
-    void upperOver(quint64 id);
-    void take(qint64 nowMs);
-    void touch(int poem, qint64 nowMs);
+    void runLeadIn(const QList<ReadingStep> &steps, qint64 startMs);
+    void showVerse(const HalfVerse &verse, const HalfVerseTimes &times, qint64 startMs);
+    void revealStep(quint64 verse, qint64 verseStartMs, int index);
+    void beginUpper(qint64 startMs);
+        void take(qint64 nowMs);
+    void touch(int poem);
     void send(int poem, qint64 nowMs);
     void receivePenaltyCard();
     void finishReading(qint64 nowMs);
     void endMatch(qint64 nowMs);
-    void memorizeTick(quint64 id, qint64 dueMs);
     void setPhase(Phase phase);
     void placeCard(int poem, const FieldPlace &place);
     void liftCard(int poem);
-    std::optional<FieldPlace> freeSlotFor(const FieldPlace &from, FieldPlace::Side side) const;
-    HalfVerse upperVerse(int poem) const;
-    HalfVerse lowerVerse(int poem) const;
+    FieldPlace freeSlotFacing(const FieldPlace &from) const;
+    bool hasCards(FieldPlace::Side side) const;
+    int cardCount() const;
     void showKimariji(bool markShortened);
-    HalfVerseTiming &timing();
+    HalfVerseTiming &timing() { return m_timing ? *m_timing : m_evenTiming; }
 
     const VerseTable &m_verses;
     const KimarijiTable &m_kimariji;
@@ -129,20 +132,27 @@ private:
     Phase m_phase = Phase::Ended;
     Stage m_stage = Stage::None;
     bool m_running = false;
-    quint64 m_stepId = 0; // a step scheduled before a take, a stop or a new match never runs
+    // A step scheduled before a take, a stop or a new match never runs: each carries the id in
+    // force when it was scheduled.
+    quint64 m_stepId = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    // Where each poem's card lies, FieldPlace::index(), or -1; and the card at each place.
+    // Where each poem's card lies as a FieldPlace::index(), or -1; and the card at each place.
     std::array<int, 100> m_placeOf{};
     std::array<int, FieldPlace::PlaceCount> m_cardAt{};
-    std::bitset<100> m_read; // poems whose reading has begun... and ended, see beginUpper
-    std::array<int, 100> m_shownLength{}; // the 決まり字 length last shown per poem
+    KimarijiTable::PoemSet m_read; // poems whose reading has ended
+    std::array<int, 100> m_shownLength{}; // the 決まり字 length each card last showed
+    bool m_marksShown = false;
 
     qint64 m_memorizeEndMs = 0;
-    qint64 m_readingStartMs = 0;
+    qint64 m_readingStartMs = -1;
+    qint64 m_endMs = -1;
     int m_readingIndex = -1; // into m_deal.readingOrder
-    HalfVerseTimes m_upperTimes;
-    HalfVerse m_upper;
+    // What the strip shows, and the characters' times of the half verse on it.
+    FieldView::Strip m_strip;
+    HalfVerseTimes m_stripTimes;
+    quint64 m_stripVerse = 0; // a reveal of an earlier verse stops when the next one starts
     ReadPoemReport m_current;
-    qint64 m_earliestLowerMs = 0;
+    qint64 m_settledMs = 0; // after a take, the 下の句 waits until then
     QList<ReadPoemReport> m_reports;
 };
