@@ -86,6 +86,10 @@ public:
     // A poem's 決まり字 given the poems read so far.
     QString currentKimariji(int poem) const;
 
+    // The reading in progress as far as it has gone (its poem, place, deciding moment, take,
+    // お手つき), from its 上の句's start; the last one once it is over.
+    const ReadPoemReport &currentReading() const { return m_current; }
+    // Every reading that is over, in order.
     const QList<ReadPoemReport> &readings() const { return m_reports; }
     // Complete once the phase is Ended; until then, the readings so far.
     MatchSummary summary() const;
