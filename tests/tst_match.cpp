@@ -389,6 +389,19 @@ private slots:
         QCOMPARE(rig.view.strip.shown, int(rig.view.strip.text.size()));
     }
 
+    // Every step is scheduled from the due time of the one before, so a late machine makes each
+    // step late by its own lateness, never by the sum of all before it.
+    void aLateClockDoesNotDrift()
+    {
+        Rig rig;
+        rig.clock.setLateness(7);
+        const qint64 t0 = rig.clock.monotonicMs();
+        QVERIFY(rig.match.start(dealOf({{5, at(Side::Own, Row::Lower, 0)}}, {50, 60, 5}), quickChoice()));
+        QVERIFY(rig.toUpper(3));
+        QCOMPARE(rig.clock.monotonicMs(), t0 + PreludeMs + 2 * 18000 + 7);
+        QCOMPARE(rig.match.currentReading().upperStartMs, t0 + PreludeMs + 2 * 18000);
+    }
+
     void theStripShowsTheChosenScripts_data()
     {
         QTest::addColumn<int>("kamiColumn");

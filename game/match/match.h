@@ -50,8 +50,9 @@ public:
     void setHalfVerseTiming(HalfVerseTiming *timing) { m_timing = timing; }
 
     // Lays out the deal's field and begins 暗記, or the reading at once when the choice gives
-    // no time to memorise. A deal that cannot be played (MatchDeal::problem()) starts nothing
-    // and gives false; a match already running is stopped first.
+    // no time to memorise; a match already running is stopped first. A deal that cannot be
+    // played (MatchDeal::problem()) starts nothing, stops nothing and gives false. Values of the
+    // choice out of range are brought into it.
     bool start(const MatchDeal &deal, const MatchChoice &choice);
     // 読み始める: ends 暗記 early. Nothing at any other time.
     void startReading();
