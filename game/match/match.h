@@ -65,6 +65,8 @@ public:
     // The window closes: nothing more happens, nothing more is reported.
     void stop();
 
+    // Ended before the first start, after stop() and at the match's end; only the end itself
+    // calls FieldView::matchEnded().
     Phase phase() const { return m_phase; }
     bool isRunning() const { return m_running; }
     const MatchChoice &choice() const { return m_choice; }
@@ -107,7 +109,7 @@ private:
     void showVerse(const HalfVerse &verse, const HalfVerseTimes &times, qint64 startMs);
     void revealStep(quint64 verse, qint64 verseStartMs, int index);
     void beginUpper(qint64 startMs);
-        void take(qint64 nowMs);
+    void take(qint64 nowMs);
     void touch(int poem);
     void send(int poem, qint64 nowMs);
     void receivePenaltyCard();
