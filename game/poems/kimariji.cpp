@@ -23,11 +23,11 @@ int spelledLength(const QString &kanaVerse, int sounds)
     return n;
 }
 
-// The shortest opening of the mixed-script verse that holds the first `kanaLength`
-// characters of its kana reading in every reading of its kanji the two spellings allow: kana
-// and spaces stand for themselves, a kanji (or 々) for one or more sounds. Returns -1 when the
-// two spellings do not align at all.
-int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
+// For every opening of the kana reading, kanaLengths[n - 1] for n = 1.., the shortest opening
+// of the mixed-script verse that holds the first n characters of the reading in every reading
+// of its kanji the two spellings allow: kana and spaces stand for themselves, a kanji (or 々)
+// for one or more sounds. Empty when the two spellings do not align at all.
+QList<int> mixedLengths(const QString &mixed, const QString &kana)
 {
     const qsizetype m = mixed.size();
     const qsizetype k = kana.size();
@@ -64,15 +64,22 @@ int mixedLength(const QString &mixed, const QString &kana, int kanaLength)
         }
     }
     if (!ahead[m][k])
-        return -1;
-    for (qsizetype i = 1; i <= m; ++i) {
-        bool holds = true;
-        for (qsizetype j = 0; j < kanaLength && holds; ++j)
-            holds = !(ahead[i][j] && behind[i][j]);
-        if (holds)
-            return int(i);
+        return {};
+    // An opening of the mixed verse that holds n kana characters holds every shorter opening
+    // too, so each length starts its search where the last one stopped.
+    QList<int> lengths;
+    qsizetype i = 1;
+    for (qsizetype n = 1; n <= k; ++n) {
+        for (; i <= m; ++i) {
+            bool holds = true;
+            for (qsizetype j = 0; j < n && holds; ++j)
+                holds = !(ahead[i][j] && behind[i][j]);
+            if (holds)
+                break;
+        }
+        lengths << int(std::min(i, m));
     }
-    return int(m);
+    return lengths;
 }
 
 } // namespace
@@ -100,33 +107,59 @@ QString KimarijiTable::heard(const QString &kanaVerse)
 
 KimarijiTable::KimarijiTable(const VerseTable &verses)
 {
-    for (int p = 0; p < VerseTable::PoemCount; ++p)
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
         m_heard[p] = heard(verses.at(VerseTable::KamiKana, p));
+        m_spelled[p] = verses.at(VerseTable::KamiKana, p);
+        m_spelled[p].remove(VerseTable::PhraseSpace);
+    }
+    for (int p = 0; p < VerseTable::PoemCount; ++p) {
+        for (int q = 0; q < VerseTable::PoemCount; ++q)
+            m_shared[p][q] = q == p ? 0 : qint8(sharedOpening(m_heard[p], m_heard[q]));
+    }
 
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
-        qsizetype longestShared = 0;
-        for (int q = 0; q < VerseTable::PoemCount; ++q) {
-            if (q != p)
-                longestShared = std::max(longestShared, sharedOpening(m_heard[p], m_heard[q]));
-        }
         // Heard and spelled openings have the same places, so the spelling is cut at the
         // same length.
-        QString spelled = verses.at(VerseTable::KamiKana, p);
-        spelled.remove(VerseTable::PhraseSpace);
-        m_kimariji[p] = spelled.left(longestShared + 1);
+        m_kimariji[p] = m_spelled[p].left(length(p, PoemSet()));
 
         const QString &kana = verses.at(VerseTable::KamiKana, p);
-        m_kanaStripLength[p] = spelledLength(kana, int(m_kimariji[p].size()));
-        const int mixed = mixedLength(verses.at(VerseTable::KamiKanji, p), kana, m_kanaStripLength[p]);
-        // Spellings that do not align mark the same count of characters: more a hint than
-        // nothing.
-        m_kanjiStripLength[p] = mixed >= 0 ? mixed : m_kanaStripLength[p];
+        const QList<int> mixed = mixedLengths(verses.at(VerseTable::KamiKanji, p), kana);
+        for (qsizetype sounds = 1; sounds <= m_spelled[p].size(); ++sounds) {
+            const int kanaLength = spelledLength(kana, int(sounds));
+            m_kanaStripBySounds[p] << kanaLength;
+            // Spellings that do not align mark the same count of characters: more a hint
+            // than nothing.
+            m_kanjiStripBySounds[p] << (mixed.isEmpty() ? kanaLength : mixed.at(kanaLength - 1));
+        }
     }
+}
+
+int KimarijiTable::length(int poemIndex, const PoemSet &read) const
+{
+    const auto &shared = m_shared.at(poemIndex);
+    int longestShared = 0;
+    for (int q = 0; q < VerseTable::PoemCount; ++q) {
+        if (!read.test(std::size_t(q)))
+            longestShared = std::max(longestShared, int(shared[q]));
+    }
+    return std::min(longestShared + 1, int(m_heard.at(poemIndex).size()));
+}
+
+QString KimarijiTable::kimariji(int poemIndex, const PoemSet &read) const
+{
+    return m_spelled.at(poemIndex).left(length(poemIndex, read));
 }
 
 int KimarijiTable::stripLength(int column, int poemIndex) const
 {
-    return column == VerseTable::KamiKanji ? m_kanjiStripLength.at(poemIndex) : m_kanaStripLength.at(poemIndex);
+    return stripLengthOfSounds(column, poemIndex, length(poemIndex));
+}
+
+int KimarijiTable::stripLengthOfSounds(int column, int poemIndex, int sounds) const
+{
+    const QList<int> &lengths =
+        column == VerseTable::KamiKanji ? m_kanjiStripBySounds.at(poemIndex) : m_kanaStripBySounds.at(poemIndex);
+    return lengths.at(std::clamp<qsizetype>(sounds, 1, lengths.size()) - 1);
 }
 
 QList<int> KimarijiTable::learningOrder() const

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 
 // The 決まり字 of the hundred poems: the shortest opening of each upper verse, as it is
 // heard, that no other poem shares. A player who knows them takes a card at the first sound
@@ -40,6 +41,20 @@ public:
     // every sound of the 決まり字, whichever way its kanji are read.
     int stripLength(int column, int poemIndex) const;
 
+    // Poems by index, as a set: those already read in a match.
+    using PoemSet = std::bitset<VerseTable::PoemCount>;
+
+    // The 決まり字 of a poem once the poems in `read` have been read (決まり字の変化): the
+    // shortest opening, as heard, that no other poem still to be read shares. Poems read
+    // earlier, with a card on the field or not, no longer count; the poem itself may be in
+    // `read` or not. With nothing read it is kimariji().
+    QString kimariji(int poemIndex, const PoemSet &read) const;
+    int length(int poemIndex, const PoemSet &read) const;
+
+    // stripLength() for an opening of `sounds` sounds (1..): the characters of the upper verse
+    // in `column` that surely hold them, spaces between phrases included.
+    int stripLengthOfSounds(int column, int poemIndex, int sounds) const;
+
     // Poem indexes in the order players learn them: 決まり字 of one sound first, then two, ...,
     // each length in kana order as heard, so that the openings that sound alike (おほけ, あふこ)
     // stand together.
@@ -50,8 +65,12 @@ public:
     static int characterNumber(const QString &verse, int stripIndex);
 
 private:
+    std::array<QString, VerseTable::PoemCount> m_spelled; // the kana verse without its spaces
     std::array<QString, VerseTable::PoemCount> m_heard;
+    // The sounds two poems' upper verses share at their start, as heard.
+    std::array<std::array<qint8, VerseTable::PoemCount>, VerseTable::PoemCount> m_shared{};
+    // By sound count - 1: the strip lengths of every opening.
+    std::array<QList<int>, VerseTable::PoemCount> m_kanaStripBySounds;
+    std::array<QList<int>, VerseTable::PoemCount> m_kanjiStripBySounds;
     std::array<QString, VerseTable::PoemCount> m_kimariji;
-    std::array<int, VerseTable::PoemCount> m_kanaStripLength{};
-    std::array<int, VerseTable::PoemCount> m_kanjiStripLength{};
 };
