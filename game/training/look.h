@@ -5,9 +5,14 @@
 #include <QColor>
 #include <QString>
 
+class QAbstractAxis;
+class QChart;
+class QChartView;
+class QWidget;
+
 // What the training windows share of their look, so that they read as one family: the
-// fonts they were designed with, the colours that mean the same in each, and the way they
-// write a time.
+// fonts they were designed with, the colours that mean the same in each, the way they
+// write a time, and the way they draw a chart.
 namespace Look {
 
 inline const QString &Gothic = FontName::PGothic;
@@ -29,6 +34,14 @@ inline const QColor Muted(0x80, 0x80, 0x80);
 // deciding character is negative, with a true minus sign; one that rounds to nothing has no
 // sign; a time that is no number shows as a dash.
 QString secondsFigure(double seconds);
+
+// A chart as the training windows draw one: no legend, no animation, a white plot area on
+// the page's own background.
+QChart *plainChart();
+// The chart's view, drawn straight on the page, without a box of its own around it.
+QChartView *chartView(QChart *chart, const char *name, QWidget *parent);
+// An axis's labels and title in the small Gothic.
+void styleAxis(QAbstractAxis *axis, const QString &title);
 
 } // namespace Look
 

@@ -7,26 +7,21 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
-
+class DaysChart;
 class KimarijiTable;
+class PoemDetail;
+class PoemGrid;
 class QAbstractButton;
-class QAreaSeries;
-class QChartView;
-class QDateTimeAxis;
 class QLabel;
-class QLineSeries;
-class QRadioButton;
 class QScrollArea;
-class QStackedWidget;
 class QTabWidget;
-class QValueAxis;
 class VerseTable;
 
 // 練習の記録: the player's history at a glance. The first tab colours the hundred poems by how
 // weak the player is on each (the rule of 苦手な札) and details the chosen one; the second
 // shows the average time of each day's games. It shows what it is given; the store reads
-// the history.
+// the history. The window is the frame: the grid, the details and the chart of days are
+// parts of their own, and the bands of weakness are the words they share.
 class ProgressWindow : public QWidget
 {
     Q_OBJECT
@@ -57,69 +52,24 @@ public:
     void setLearningOrderShown(bool learning);
     bool isLearningOrderShown() const;
     // Poem indices as the grid shows them, row by row.
-    QList<int> shownOrder() const { return m_order; }
+    QList<int> shownOrder() const;
 
-    QAbstractButton *cell(int poemIndex) const { return m_cells.at(poemIndex); }
-    int selectedPoem() const { return m_selected; }
+    QAbstractButton *cell(int poemIndex) const;
+    int selectedPoem() const;
     void selectPoem(int poemIndex);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QWidget *createGridTab();
-    QWidget *createDetailPanel();
-    QWidget *createLegend();
-    void placeCells();
-    void setSelectedCell(int poemIndex);
-    void moveSelection(int dx, int dy);
     void showDetail();
-    void createRecentChart();
-    void updateRecentChart(const PoemRecord &record);
-    void ensureDaysChart();
-    void updateDaysChart();
 
-    const VerseTable &m_verses;
-    const KimarijiTable &m_kimariji;
     HistorySummary m_summary;
-    QList<int> m_order;
-    int m_selected = 0;
 
+    QLabel *m_answerCount = nullptr;
     QTabWidget *m_tabs = nullptr;
     QScrollArea *m_gridScroll = nullptr; // scrolls the page when the screen is too small for it
-    QWidget *m_gridPage = nullptr;
-    QLabel *m_answerCount = nullptr;
-    QRadioButton *m_numberOrder = nullptr;
-    QRadioButton *m_learningOrder = nullptr;
-    QWidget *m_grid = nullptr;
-    std::array<QAbstractButton *, 100> m_cells{};
-
-    QLabel *m_detailNumber = nullptr;
-    QLabel *m_detailKimariji = nullptr;
-    QLabel *m_detailKamiKanji = nullptr;
-    QLabel *m_detailShimoKanji = nullptr;
-    QLabel *m_detailKamiKana = nullptr;
-    QLabel *m_detailPoet = nullptr;
-    QLabel *m_detailAsked = nullptr;
-    QLabel *m_detailFalseTouches = nullptr;
-    QLabel *m_detailLost = nullptr;
-    QWidget *m_detailBand = nullptr;
-    QLabel *m_detailTypical = nullptr;
-    QStackedWidget *m_recentStack = nullptr;
-    QLabel *m_recentMissing = nullptr;
-    QChartView *m_recentChart = nullptr;
-    QValueAxis *m_recentX = nullptr;
-    QValueAxis *m_recentY = nullptr;
-    QAreaSeries *m_earlyArea = nullptr;
-    QLineSeries *m_zeroLine = nullptr;
-    QLineSeries *m_recentTimes = nullptr;
-
-    QWidget *m_daysPage = nullptr;
-    QLabel *m_daysEmpty = nullptr;
-    QLabel *m_daysCaption = nullptr;
-    QChartView *m_daysChart = nullptr; // built when the tab is first shown
-    QDateTimeAxis *m_daysX = nullptr;
-    QValueAxis *m_daysY = nullptr;
-    QLineSeries *m_dayAverages = nullptr;
+    PoemGrid *m_grid = nullptr;
+    PoemDetail *m_detail = nullptr;
+    DaysChart *m_days = nullptr;
 };
