@@ -1,4 +1,11 @@
 #include "testsupport.h"
+#include "fakes/fakeclock.h"
+#include "fakes/fakefieldview.h"
+#include "fakes/scriptedrandom.h"
+#include "matchplayer.h"
+#include "match/homepositions.h"
+#include "match/matchchoice.h"
+#include "match/matchdeal.h"
 #include "match/fieldtimemap.h"
 #include "match/fieldtimes.h"
 #include "match/matchlook.h"
@@ -10,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -85,47 +93,29 @@ QList<ReadPoemReport> smallMatch()
                      taken(86, {Side::Own, Row::Middle, 7}, -120, QStringLiteral("む"))});
 }
 
-// A whole match as a player might play it: fifty cards on the field, the hundred read, most
-// cards taken, slower far away and on the right, a few お手つき, 送り, some dead cards.
-QList<ReadPoemReport> realisticMatch()
+// A whole match played through the core on the fake clock, as a club player might: slower on
+// the far side and on the right, a card now and then let pass, an お手つき on some 空札.
+MatchSummary playedMatch()
 {
-    QList<int> order(VerseTable::PoemCount);
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = (i * 37 + 11) % VerseTable::PoemCount;
-    KimarijiTable::PoemSet read;
-    QList<ReadPoemReport> readings;
-    int ownCards = 0;
-    int opponentCards = 0;
-    quint32 noise = 12345;
-    const auto next = [&noise](int range) {
-        noise = noise * 1103515245u + 12345u;
-        return int((noise >> 16) % quint32(range));
+    FakeClock clock;
+    ScriptedRandom random;
+    FakeFieldView view;
+    Match match(filledVerses(), filledKimariji(), view, clock, random);
+    MatchChoice choice;
+    choice.memorizeSeconds = 0;
+    if (!match.start(MatchDeal::draw(random, filledKimariji(), HomePositions()), choice))
+        return {};
+    MatchPlayer player(match, clock);
+    player.takeDelay = [](const ReadPoemReport &reading) {
+        const bool far = reading.place.side == Side::Opponent;
+        const bool right = reading.place.half() == FieldPlace::Half::Right;
+        return qint64((far ? 450 : 50) + (right ? 300 : 0) + 120 * int(reading.place.row) + reading.order * 53 % 500);
     };
-    for (int i = 0; i < order.size(); ++i) {
-        const int poem = order.at(i);
-        const QString kimariji = filledKimariji().kimariji(poem, read);
-        read.set(poem);
-        if (poem % 2 == 1) {
-            ReadPoemReport report = karafuda(poem, i % 31 == 7);
-            report.kimariji = kimariji;
-            readings << report;
-            continue;
-        }
-        const bool own = (poem / 2) % 2 == 0 ? ownCards < 25 : opponentCards >= 25;
-        const int n = own ? ownCards++ : opponentCards++;
-        const FieldPlace place{own ? Side::Own : Side::Opponent, Row(n % 3), (n * 7) % FieldPlace::SlotCount};
-        const int slow = (own ? 0 : 450) + (place.half() == FieldPlace::Half::Right ? 350 : 0) + 150 * int(place.row);
-        ReadPoemReport report = next(10) == 0 ? dead(poem, place) : taken(poem, place, 150 + slow + next(900) - 60);
-        report.kimariji = kimariji;
-        if (report.taken && !own && next(3) == 0)
-            report.cardSent = true;
-        if (report.taken && next(14) == 0) {
-            report.fault = ReadPoemReport::Fault::WrongSide;
-            report.cardReceived = true;
-        }
-        readings << report;
-    }
-    return numbered(readings);
+    player.letsPass = [](const ReadPoemReport &reading) { return reading.order % 17 == 0; };
+    player.touchEveryKarafuda = 9;
+    if (!player.playToEnd() || view.ended != 1)
+        return {};
+    return view.summary;
 }
 
 QString labelText(const QWidget &window, const char *name)
@@ -407,24 +397,34 @@ private slots:
         QCOMPARE(again.count(), 1);
     }
 
-    void aWholeMatchFitsTheScreenAndScrolls()
+    void aPlayedMatchFitsTheScreenAndScrolls()
     {
-        const QList<ReadPoemReport> readings = realisticMatch();
-        QCOMPARE(readings.size(), 100);
-        MatchSummaryWindow window(MatchSummary::of(readings, 23 * 60'000 + 41'000), filledVerses());
+        const MatchSummary summary = playedMatch();
+        QVERIFY(summary.cardsTaken() > 0 && summary.cardsMissed() > 0);
+        MatchSummaryWindow window(summary, filledVerses());
         window.placeOnScreen();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        QCOMPARE(window.poemTable()->rowCount(), 50);
+        QCOMPARE(labelText(window, "takenLabel"),
+                 QStringLiteral("%1枚（読まれた出札 50枚のうち）").arg(summary.cardsTaken()));
+        QSet<int> takenPlaces;
+        for (const MatchSummary::PlaceTime &time : summary.placeTimes())
+            takenPlaces << time.place.index();
+        int coloured = 0;
+        for (int index = 0; index < FieldPlace::PlaceCount; ++index)
+            coloured += window.timeMap()->isBlank(FieldPlace::fromIndex(index)) ? 0 : 1;
+        QCOMPARE(coloured, takenPlaces.size());
 
         const QRect free = window.screen()->availableGeometry();
         QVERIFY2(free.contains(window.frameGeometry()),
                  qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
         const auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("summaryScroll"));
         QVERIFY(scroll);
-        // Everything is reached by the one scroll bar: the content is never narrower than it needs.
+        // What does not fit scrolls: the content is never squeezed below what it needs.
         QVERIFY(scroll->widget()->width() >= scroll->widget()->minimumSizeHint().width());
-        QCOMPARE(window.poemTable()->rowCount(), 50);
         for (const QLabel *label : window.findChildren<QLabel *>()) {
             if (label->isVisible())
                 QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
