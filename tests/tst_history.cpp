@@ -1047,16 +1047,13 @@ void TestHistory::matchRecordGivesPlacesRegionsAndTotals()
         deadAt(4, 1, ownMiddle),
         // The second: two takes in the same region, one at the first match's place.
         takenAt(1, 10, ownLeftToo, 400), faulted};
-    {
-        HistoryRecorder recorder(path);
-        for (const ReadPoemReport &report : reports)
-            recorder.poemRead(report);
-        QVERIFY(recorder.waitUntilWritten(10000));
-    }
-
-    QString problem;
-    const MatchRecord record = Training::readMatchRecord(path, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // As the program wires a match: to the training layer's listener, read back for the page.
+    Training training(filledVerses(), path);
+    for (const ReadPoemReport &report : reports)
+        training.readPoemListener().poemRead(report);
+    const MatchRead read = training.readMatches();
+    QVERIFY2(read.ok(), qPrintable(read.problem));
+    const MatchRecord &record = read.record;
     QCOMPARE(record.matches, 2);
     QCOMPARE(record.readings, 6);
     QCOMPARE(record.taken(), 4);
@@ -1105,9 +1102,8 @@ void TestHistory::matchRecordGivesPlacesRegionsAndTotals()
     QVERIFY(rows[4].game != rows[0].game);
     QVERIFY(rows[5].cardReceived);
 
-    HistoryRecorder again(path);
-    QVERIFY(again.clear());
-    const MatchRecord cleared = Training::readMatchRecord(path, &problem);
+    QVERIFY(training.recorder().clear());
+    const MatchRecord cleared = training.readMatches().record;
     QCOMPARE(cleared.readings, 0);
     QCOMPARE(cleared.places[ownLeft.index()].taken, 0);
 }
