@@ -1,5 +1,7 @@
 #include "testsupport.h"
+#include "fakes/fakefieldview.h"
 #include "gamerig.h"
+#include "matchplayer.h"
 #include "unprivileged.h"
 
 #include "match/match.h"
@@ -279,65 +281,6 @@ ReadPoemReport karafudaRead(int order, int poem, ReadPoemReport::Fault fault = R
     report.karafuda = true;
     report.fault = fault;
     return report;
-}
-
-// A field window that shows nothing: the match's rules and its reports are what count.
-struct BlindField final : FieldView
-{
-    void showField(const QList<FieldCard> &) override {}
-    void moveCard(int, const FieldPlace &, Move) override {}
-    void removeCard(int) override {}
-    void setPhase(Phase) override {}
-    void setCountdown(int) override {}
-    void setStrip(const Strip &) override {}
-    void setKimariji(const QList<CardKimariji> &) override {}
-    void fault(bool) override {}
-    void matchEnded(const MatchSummary &) override { ++ended; }
-    int ended = 0;
-};
-
-// Every report a match makes, passed on to the history.
-struct ReadingLog final : ReadPoemListener
-{
-    QList<ReadPoemReport> reports;
-    ReadPoemListener *next = nullptr;
-    void poemRead(const ReadPoemReport &report) override
-    {
-        reports << report;
-        if (next)
-            next->poemRead(report);
-    }
-};
-
-// A small match played to its end on a clock of the test's own: 自陣 holds poems 1 and 2,
-// 敵陣 poem 3; the reading goes 1, 51 (a 空札, touched: お手つき), 3, 2. Poems 1 and 3 are
-// taken two seconds into their 上の句, poem 2 is left dead.
-void playSmallMatch(ReadPoemListener &listener, BlindField &field)
-{
-    FakeClock clock;
-    ScriptedRandom random;
-    Match match(filledVerses(), filledKimariji(), field, clock, random);
-    match.setReadPoemListener(&listener);
-    MatchChoice choice;
-    choice.memorizeSeconds = 0;
-    choice.sendCards = false;
-    const MatchDeal deal = MatchDeal::arranged({0, 1}, {2}, {0, 50, 2, 1}, filledKimariji(), HomePositions());
-    QVERIFY2(deal.problem().isEmpty(), qPrintable(deal.problem()));
-    QVERIFY(match.start(deal, choice));
-    int handled = 0;
-    for (int step = 0; step < 10000 && match.phase() != FieldView::Phase::Ended; ++step) {
-        clock.advance(100);
-        if (!match.isTakingOpen() || match.readingNumber() == handled)
-            continue;
-        handled = match.readingNumber();
-        clock.advance(2000);
-        const int poem = match.currentPoem();
-        if (poem == 50)
-            match.cardClicked(1);
-        else if (poem != 1)
-            match.cardClicked(poem);
-    }
-    QCOMPARE(match.phase(), FieldView::Phase::Ended);
 }
 
 // The player's words, as they must read.
@@ -1127,25 +1070,37 @@ void TestHistory::aMatchIsRecordedReadingByReading()
 
     HistoryRecorder recorder(path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
-    ReadingLog log;
-    log.next = &recorder;
-    BlindField field;
-    playSmallMatch(log, field);
+    // A whole match as the program wires it, with some cards let pass, 空札 touched, cards
+    // sent and received.
+    FakeClock clock;
+    ScriptedRandom random;
+    FakeFieldView field;
+    Match match(filledVerses(), filledKimariji(), field, clock, random);
+    match.setReadPoemListener(&recorder);
+    MatchChoice choice;
+    choice.memorizeSeconds = 0;
+    QVERIFY(match.start(MatchDeal::draw(random, filledKimariji(), HomePositions()), choice));
+    MatchPlayer player(match, clock);
+    player.touchEveryKarafuda = 3;
+    player.letsPass = [](const ReadPoemReport &reading) { return reading.order % 9 == 0; };
+    QVERIFY(player.playToEnd());
     // The match went on to its end whatever became of its readings.
     QCOMPARE(field.ended, 1);
-    QCOMPARE(log.reports.size(), 4);
+    const QList<ReadPoemReport> &reports = match.readings();
+    QCOMPARE(reports.size(), 100);
     QVERIFY(recorder.waitUntilWritten(10000));
 
     if (!writable) {
-        QTRY_COMPARE(problems.size(), 1); // once, for all four readings
+        QTRY_COMPARE(problems.size(), 1); // once, for all hundred readings
         QCOMPARE(problems.at(0).at(0).toString(), CannotOpenWords.arg(path));
         QCOMPARE(digestOf(path), before);
         return;
     }
+    QVERIFY(problems.isEmpty());
     const QList<HistoryAnswer> rows = answersIn(path);
-    QCOMPARE(rows.size(), 4);
-    for (int k = 0; k < 4; ++k) {
-        const ReadPoemReport &report = log.reports.at(k);
+    QCOMPARE(rows.size(), reports.size());
+    for (int k = 0; k < rows.size(); ++k) {
+        const ReadPoemReport &report = reports.at(k);
         const HistoryAnswer &row = rows.at(k);
         QVERIFY(row.isMatch());
         QCOMPARE(row.game, rows.first().game);
@@ -1153,16 +1108,40 @@ void TestHistory::aMatchIsRecordedReadingByReading()
         QCOMPARE(row.poemIndex, report.poem);
         QCOMPARE(row.karafuda, report.karafuda);
         QCOMPARE(row.taken(), report.taken);
+        QCOMPARE(row.lost, !report.karafuda && !report.taken);
         QCOMPARE(row.hasPlace(), !report.karafuda);
         if (row.hasPlace())
             QCOMPARE(row.place(), report.place);
-        if (report.taken)
+        QCOMPARE(int(row.fault), int(report.fault));
+        QCOMPARE(row.cardSent, report.cardSent);
+        QCOMPARE(row.cardReceived, report.cardReceived);
+        QCOMPARE(row.decidingCharacter, report.decidingStripIndex);
+        if (report.taken) {
             QCOMPARE(row.fromDecidingSeconds, double(report.takeMs()) / 1000.0);
+            QCOMPARE(row.questionSeconds, double(report.takenAtMs - report.upperStartMs) / 1000.0);
+        }
     }
-    QCOMPARE(rows[1].fault, HistoryAnswer::Fault::Karafuda);
-    QVERIFY(rows[3].lost);
-    QVERIFY(problems.isEmpty());
-    QCOMPARE(Training::readMatchRecord(path, nullptr).taken(), 2);
+
+    // The history's record of the match says what the match's own summary says.
+    const MatchSummary &summary = field.summary;
+    QString problem;
+    const MatchRecord record = Training::readMatchRecord(path, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(record.matches, 1);
+    QCOMPARE(record.readings, summary.readCount());
+    QCOMPARE(record.taken(), summary.cardsTaken());
+    QCOMPARE(record.missed, summary.cardsMissed());
+    QVERIFY(record.missed > 0);
+    QCOMPARE(record.faultsOnKarafuda, summary.faultsOnKarafuda());
+    QCOMPARE(record.faultsWrongSide, summary.faultsWrongSide());
+    QCOMPARE(record.cardsSent, summary.cardsSent());
+    QVERIFY(record.cardsSent > 0);
+    QCOMPARE(record.cardsReceived, summary.cardsReceived());
+    for (int r = 0; r < FieldRegion::Count; ++r) {
+        const MatchSummary::RegionTime &expected = summary.region(FieldRegion::fromIndex(r));
+        QCOMPARE(record.regions[r].taken, expected.taken);
+        QCOMPARE(qRound64(record.regions[r].totalSeconds * 1000), expected.totalMs);
+    }
 }
 
 void TestHistory::answersJustBeforeTheExitReachTheFile()
