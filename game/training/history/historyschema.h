@@ -35,7 +35,7 @@ enum class Kind {
     Side,    // INTEGER, FieldPlace::Side or -1; in the CSV 自陣, 敵陣 or nothing
     Row,     // INTEGER, FieldPlace::Row or -1; in the CSV 上段, 中段, 下段 or nothing
     Slot,    // INTEGER 0..14 from the player's left, or -1; in the CSV 1..15
-    Fault,   // INTEGER, HistoryAnswer::Fault; in the CSV 空札, 敵陣 or nothing
+    Fault,   // INTEGER, HistoryAnswer::Fault; in the CSV 空札, 反対の陣 or nothing
 };
 
 struct Column
