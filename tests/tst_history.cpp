@@ -1,8 +1,13 @@
 #include "testsupport.h"
+#include "fakes/fakefieldview.h"
 #include "gamerig.h"
+#include "matchplayer.h"
 #include "unprivileged.h"
 
+#include "match/match.h"
+#include "match/homepositions.h"
 #include "training/history/historyrecorder.h"
+#include "training/history/historyschema.h"
 #include "training/history/historystore.h"
 #include "training/training.h"
 #include "platform/messagebox.h"
@@ -162,6 +167,122 @@ QStringList schemaOf(const QString &path)
     return lines;
 }
 
+// The statements of an older schema, as its files still are.
+const QStringList VersionOne{
+    "CREATE TABLE games (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, day TEXT NOT NULL,"
+    " answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0)",
+    "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL,"
+    " game INTEGER NOT NULL REFERENCES games(id),"
+    " question INTEGER NOT NULL, poem INTEGER NOT NULL, kami_column INTEGER NOT NULL,"
+    " shimo_column INTEGER NOT NULL, cards INTEGER NOT NULL, speed INTEGER NOT NULL,"
+    " false_touches INTEGER NOT NULL, question_seconds REAL NOT NULL, characters_shown INTEGER NOT NULL,"
+    " deciding_character INTEGER NOT NULL, from_deciding_seconds REAL NOT NULL, lost INTEGER NOT NULL)",
+    "CREATE INDEX games_day ON games(day)",
+    "PRAGMA user_version=1",
+};
+const QStringList VersionThree{
+    "CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, started INTEGER NOT NULL,"
+    " day TEXT NOT NULL, answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0)",
+    "CREATE INDEX games_day ON games(day)",
+    "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, game INTEGER NOT NULL REFERENCES games(id),"
+    " question INTEGER NOT NULL, poem INTEGER NOT NULL, kami_column INTEGER NOT NULL, shimo_column INTEGER NOT NULL,"
+    " cards INTEGER NOT NULL, speed INTEGER NOT NULL, false_touches INTEGER NOT NULL, question_seconds REAL NOT NULL,"
+    " characters_shown INTEGER NOT NULL, deciding_character INTEGER NOT NULL, from_deciding_seconds REAL NOT NULL,"
+    " lost INTEGER NOT NULL)",
+    "CREATE INDEX answers_poem ON answers(poem, id)",
+    "CREATE TABLE poems (poem INTEGER PRIMARY KEY, asked INTEGER NOT NULL DEFAULT 0,"
+    " lost INTEGER NOT NULL DEFAULT 0, false_touches INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE replays (id INTEGER PRIMARY KEY)",
+    "PRAGMA user_version=3",
+};
+
+// Every value an answer has in the history, as its columns give them.
+QString valuesOf(const HistoryAnswer &answer)
+{
+    QStringList values;
+    for (const HistorySchema::Column &column : HistorySchema::answerColumns())
+        values << column.value(answer).toString();
+    return values.join(QLatin1Char(' '));
+}
+
+QStringList valuesOf(const QList<HistoryAnswer> &answers)
+{
+    QStringList rows;
+    for (const HistoryAnswer &answer : answers)
+        rows << valuesOf(answer);
+    return rows;
+}
+
+// What the board's windows and practice sets are shown of a history, line by line.
+QStringList boardFigures(const HistorySummary &summary)
+{
+    QStringList lines{QStringLiteral("answers %1").arg(summary.answerCount)};
+    for (int p = 0; p < 100; ++p) {
+        const PoemRecord &poem = summary.poems[p];
+        QStringList recent;
+        for (const RecentAnswer &answer : poem.recentAnswers)
+            recent << QStringLiteral("%1/%2/%3/%4").arg(answer.fromDeciding).arg(answer.questionSeconds)
+                          .arg(answer.falseTouches).arg(int(answer.lost));
+        lines << QStringLiteral("poem %1: %2 %3 %4 [%5]").arg(p).arg(poem.asked).arg(poem.lost).arg(poem.falseTouches)
+                     .arg(recent.join(QLatin1Char(' ')));
+    }
+    for (const DayRecord &day : summary.days)
+        lines << QStringLiteral("day %1: %2 %3 %4").arg(day.day.toString(Qt::ISODate)).arg(day.games).arg(day.answers)
+                     .arg(day.averageGameSeconds);
+    return lines;
+}
+
+constexpr FieldPlace placeAt(FieldPlace::Side side, FieldPlace::Row row, int slot)
+{
+    return FieldPlace{side, row, slot};
+}
+constexpr auto Own = FieldPlace::Side::Own;
+constexpr auto Far = FieldPlace::Side::Opponent;
+constexpr auto Upper = FieldPlace::Row::Upper;
+constexpr auto Middle = FieldPlace::Row::Middle;
+constexpr auto Lower = FieldPlace::Row::Lower;
+
+// A match's reading as Match reports it: the 上の句 starts at 10 s, its deciding moment is at
+// 12 s, and a card taken is taken `takeMs` after it.
+ReadPoemReport reading(int order, int poem)
+{
+    ReadPoemReport report;
+    report.order = order;
+    report.poem = poem;
+    report.upperStartMs = 10000;
+    report.decidingStripIndex = 3;
+    report.decidingCharacter = 3;
+    report.decidingShownMs = 12000;
+    report.speedPercent = 150;
+    report.kamiColumn = VerseTable::KamiKana;
+    report.shimoColumn = VerseTable::ShimoKana;
+    return report;
+}
+
+ReadPoemReport takenAt(int order, int poem, const FieldPlace &place, qint64 takeMs)
+{
+    ReadPoemReport report = reading(order, poem);
+    report.place = place;
+    report.taken = true;
+    report.takenAtMs = report.decidingShownMs + takeMs;
+    return report;
+}
+
+ReadPoemReport deadAt(int order, int poem, const FieldPlace &place)
+{
+    ReadPoemReport report = reading(order, poem);
+    report.place = place;
+    return report;
+}
+
+ReadPoemReport karafudaRead(int order, int poem, ReadPoemReport::Fault fault = ReadPoemReport::Fault::None)
+{
+    ReadPoemReport report = reading(order, poem);
+    report.karafuda = true;
+    report.fault = fault;
+    return report;
+}
+
 // The player's words, as they must read.
 const QString Playable = QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになるまで、練習の記録は保存されません。");
 const QString CannotOpenWords =
@@ -206,7 +327,13 @@ private slots:
     void fullDiskLosesNothingStored();
     void twoCopiesRecordAtOnce();
     void olderHistoryIsUpgraded();
+    void newHistoryHasTheTablesAnUpgradedOneHas_data();
     void newHistoryHasTheTablesAnUpgradedOneHas();
+    void versionThreeHistoryIsUpgradedAndTakesMatches();
+    void matchesNeverChangeTheBoardsFigures();
+    void matchRecordGivesPlacesRegionsAndTotals();
+    void aMatchIsRecordedReadingByReading_data();
+    void aMatchIsRecordedReadingByReading();
 
     void answersJustBeforeTheExitReachTheFile();
     void aReadStraightAfterAnAnswerSeesIt();
@@ -702,26 +829,24 @@ void TestHistory::olderHistoryIsUpgraded()
     QCOMPARE(version.value(0).toInt(), HistoryStore::SchemaVersion);
 }
 
+void TestHistory::newHistoryHasTheTablesAnUpgradedOneHas_data()
+{
+    QTest::addColumn<QStringList>("older");
+
+    QTest::newRow("from the first version") << VersionOne;
+    QTest::newRow("from version 3") << VersionThree;
+}
+
 void TestHistory::newHistoryHasTheTablesAnUpgradedOneHas()
 {
+    QFETCH(QStringList, older);
     QTemporaryDir dir;
     const QString upgraded = dir.filePath(QStringLiteral("upgraded.db"));
     const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
     {
-        // The first version of the schema, as its files still are.
         OtherProgram first(upgraded);
-        for (const char *statement : {
-                 "CREATE TABLE games (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, day TEXT NOT NULL,"
-                 " answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0)",
-                 "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL,"
-                 " game INTEGER NOT NULL REFERENCES games(id),"
-                 " question INTEGER NOT NULL, poem INTEGER NOT NULL, kami_column INTEGER NOT NULL,"
-                 " shimo_column INTEGER NOT NULL, cards INTEGER NOT NULL, speed INTEGER NOT NULL,"
-                 " false_touches INTEGER NOT NULL, question_seconds REAL NOT NULL, characters_shown INTEGER NOT NULL,"
-                 " deciding_character INTEGER NOT NULL, from_deciding_seconds REAL NOT NULL, lost INTEGER NOT NULL)",
-                 "CREATE INDEX games_day ON games(day)",
-                 "PRAGMA user_version=1"})
-            QVERIFY(first.exec(QString::fromUtf8(statement)));
+        for (const QString &statement : older)
+            QVERIFY(first.exec(statement));
     }
     {
         HistoryStore older(upgraded);
@@ -732,6 +857,291 @@ void TestHistory::newHistoryHasTheTablesAnUpgradedOneHas()
     const QStringList schema = schemaOf(fresh);
     QVERIFY(schema.contains(QStringLiteral("table answers")));
     QCOMPARE(schema, schemaOf(upgraded));
+}
+
+void TestHistory::versionThreeHistoryIsUpgradedAndTakesMatches()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    // Version 3's rows, with the totals version 3 kept beside them: two games, poem 88 twice.
+    const QStringList rows{
+        "INSERT INTO games VALUES (5, 1797465600000, '2026-12-17', 2, 3.0)",
+        "INSERT INTO games VALUES (6, 1797552000000, '2026-12-18', 1, 3.0)",
+        "INSERT INTO answers VALUES (1, 1797465600000, 5, 1, 88, 0, 3, 8, 4, 1, 2.0, 3, 1, 1.5, 0)",
+        "INSERT INTO answers VALUES (2, 1797465610000, 5, 2, 19, 2, 3, 8, 4, 0, 1.0, 2, 4, -0.25, 0)",
+        "INSERT INTO answers VALUES (3, 1797552000000, 6, 1, 88, 0, 1, 6, 0, 2, 3.0, 5, 1, 2.5, 1)",
+        "INSERT INTO poems VALUES (88, 2, 1, 3)",
+        "INSERT INTO poems VALUES (19, 1, 0, 0)",
+        "INSERT INTO replays VALUES (77)",
+    };
+    {
+        OtherProgram three(path);
+        for (const QString &statement : VersionThree + rows)
+            QVERIFY(three.exec(statement));
+    }
+    // Read as it is first, without a write.
+    const QByteArray asWritten = digestOf(path);
+    const QStringList before = valuesOf(answersIn(path));
+    QCOMPARE(before.size(), 3);
+    QStringList figures;
+    {
+        HistoryStore reader(path);
+        figures = boardFigures(reader.summary());
+        QCOMPARE(reader.problem(), HistoryStore::Problem::None);
+        QCOMPARE(reader.matchRecord().readings, 0);
+    }
+    QVERIFY(figures.contains(QStringLiteral("poem 87: 2 1 3 [1.5/2/1/0 2.5/3/2/1]")));
+    QCOMPARE(digestOf(path), asWritten);
+
+    HistoryStore store(path);
+    QVERIFY(store.open());
+    QCOMPARE(valuesOf(answersIn(path)), before);
+    QCOMPARE(boardFigures(store.summary()), figures);
+    // The board's answers got the board's values, as the file keeps them.
+    {
+        OtherProgram check(path);
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("other-program")));
+        QVERIFY(query.exec(QStringLiteral("SELECT mode, karafuda, field_side, field_row, field_slot, taken, fault,"
+                                          " speed_percent, card_sent, card_received FROM answers ORDER BY id")));
+        QStringList stored;
+        while (query.next()) {
+            QStringList values;
+            for (int k = 0; k < 10; ++k)
+                values << query.value(k).toString();
+            stored << values.join(QLatin1Char(' '));
+        }
+        QCOMPARE(stored, (QStringList{"0 0 -1 -1 -1 1 0 0 0 0", "0 0 -1 -1 -1 1 0 0 0 0", "0 0 -1 -1 -1 0 0 0 0 0"}));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        QCOMPARE(query.value(0).toInt(), HistoryStore::SchemaVersion);
+    }
+
+    // A match goes in beside them, as a game of its own, and the board's figures stay.
+    const FieldPlace place = placeAt(Far, Upper, 9);
+    QList<HistoryAnswer> match{HistoryRecorder::answerOf(takenAt(1, 87, place, 400), Morning),
+                               HistoryRecorder::answerOf(karafudaRead(2, 18), Morning.addSecs(15))};
+    QVERIFY(store.record(match));
+    QVERIFY(match[0].game > 6);
+    QCOMPARE(match[1].game, match[0].game);
+    QCOMPARE(boardFigures(store.summary()), figures);
+    const QList<HistoryAnswer> after = answersIn(path);
+    QCOMPARE(valuesOf(after.mid(0, 3)), before);
+    QCOMPARE(after.size(), 5);
+    QVERIFY(after[3].isMatch() && after[3].taken());
+    QCOMPARE(after[3].place(), place);
+    const MatchRecord record = store.matchRecord();
+    QCOMPARE(record.matches, 1);
+    QCOMPARE(record.readings, 2);
+    QCOMPARE(record.places[place.index()].averageSeconds(), 0.4);
+}
+
+void TestHistory::matchesNeverChangeTheBoardsFigures()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    const QString boardAlone = dir.filePath(QStringLiteral("board.db"));
+    // A board game of two questions with a match played between them, on the same poems.
+    QList<HistoryAnswer> board{answerOn(4, true, 0.5), answerOn(6, false, 0.75, true)};
+    board[1].questionNo = 2;
+    board[1].falseTouches = 2;
+    QList<HistoryAnswer> mixed{board[0],
+                               HistoryRecorder::answerOf(takenAt(1, 4, placeAt(Own, Lower, 2), 100), Morning),
+                               HistoryRecorder::answerOf(deadAt(2, 6, placeAt(Own, Middle, 5)), Morning),
+                               HistoryRecorder::answerOf(karafudaRead(3, 9, ReadPoemReport::Fault::Karafuda), Morning),
+                               board[1]};
+    {
+        HistoryStore store(boardAlone);
+        QVERIFY(store.record(board));
+    }
+    HistoryStore store(path);
+    QVERIFY(store.record(mixed));
+    // The board's second question goes on with its game, the match has its own.
+    QCOMPARE(mixed[4].game, mixed[0].game);
+    QCOMPARE(mixed[2].game, mixed[1].game);
+    QVERIFY(mixed[1].game != mixed[0].game);
+
+    HistoryStore alone(boardAlone);
+    const QStringList figures = boardFigures(alone.summary());
+    QCOMPARE(boardFigures(store.summary()), figures);
+    // A match started later, and its readings written one by one as the recorder writes them.
+    for (int order = 1; order <= 30; ++order) {
+        QVERIFY(recordOne(store, HistoryRecorder::answerOf(takenAt(order, order % 10, placeAt(Far, Lower, order % 15), 50),
+                                                           Morning.addDays(1))));
+    }
+    QCOMPARE(boardFigures(store.summary()), figures);
+    QCOMPARE(store.matchRecord().matches, 2);
+}
+
+void TestHistory::matchRecordGivesPlacesRegionsAndTotals()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    const FieldPlace ownLeft = placeAt(Own, Lower, 2);  // 自陣 下段 左
+    const FieldPlace ownLeftToo = placeAt(Own, Lower, 6);
+    const FieldPlace farRight = placeAt(Far, Upper, 7); // the middle slot counts as right
+    const FieldPlace ownMiddle = placeAt(Own, Middle, 5);
+    ReadPoemReport sending = takenAt(3, 2, farRight, 1200);
+    sending.cardSent = true;
+    ReadPoemReport faulted = takenAt(2, 12, ownLeft, -200); // taken before its deciding moment
+    faulted.fault = ReadPoemReport::Fault::WrongSide;
+    faulted.cardReceived = true;
+    const QList<ReadPoemReport> reports{
+        // The first match: a take, a 空札 touched, a take from 敵陣 and a card sent, a dead card.
+        takenAt(1, 0, ownLeft, 800), karafudaRead(2, 50, ReadPoemReport::Fault::Karafuda), sending,
+        deadAt(4, 1, ownMiddle),
+        // The second: two takes in the same region, one at the first match's place.
+        takenAt(1, 10, ownLeftToo, 400), faulted};
+    // As the program wires a match: to the training layer's listener, read back for the page.
+    Training training(filledVerses(), path);
+    for (const ReadPoemReport &report : reports)
+        training.readPoemListener().poemRead(report);
+    const MatchRead read = training.readMatches();
+    QVERIFY2(read.ok(), qPrintable(read.problem));
+    const MatchRecord &record = read.record;
+    QCOMPARE(record.matches, 2);
+    QCOMPARE(record.readings, 6);
+    QCOMPARE(record.taken(), 4);
+    QCOMPARE(record.missed, 1);
+    QCOMPARE(record.faultsOnKarafuda, 1);
+    QCOMPARE(record.faultsWrongSide, 1);
+    QCOMPARE(record.faults(), 2);
+    QCOMPARE(record.cardsSent, 1);
+    QCOMPARE(record.cardsReceived, 1);
+    QCOMPARE(record.allTakes.averageSeconds(), (0.8 + 1.2 + 0.4 - 0.2) / 4);
+
+    QCOMPARE(record.places[ownLeft.index()].taken, 2);
+    QCOMPARE(record.places[ownLeft.index()].averageSeconds(), 0.3);
+    QCOMPARE(record.places[ownLeftToo.index()].taken, 1);
+    QCOMPARE(record.places[farRight.index()].averageSeconds(), 1.2);
+    QCOMPARE(record.places[ownMiddle.index()].taken, 0); // dead, never taken
+    QVERIFY(std::isnan(record.places[ownMiddle.index()].averageSeconds()));
+
+    const auto region = [&](FieldPlace::Side side, FieldPlace::Row row, FieldPlace::Half half) {
+        return record.regions[FieldRegion{side, row, half}.index()];
+    };
+    QCOMPARE(region(Own, Lower, FieldPlace::Half::Left).taken, 3);
+    QCOMPARE(region(Own, Lower, FieldPlace::Half::Left).averageSeconds(), (0.8 + 0.4 - 0.2) / 3);
+    QCOMPARE(region(Far, Upper, FieldPlace::Half::Right).taken, 1);
+    QCOMPARE(region(Far, Upper, FieldPlace::Half::Left).taken, 0);
+    qint64 inRegions = 0;
+    for (const TakeTimes &times : record.regions)
+        inRegions += times.taken;
+    QCOMPARE(inRegions, 4);
+
+    // The rows say what each reading was.
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows[0].questionNo, 1);
+    QCOMPARE(rows[0].speedPercent, 150);
+    QCOMPARE(rows[0].questionSeconds, 2.8); // from the 上の句's start
+    QCOMPARE(rows[0].fromDecidingSeconds, 0.8);
+    QCOMPARE(rows[0].decidingCharacter, 3);
+    QVERIFY(rows[1].karafuda && !rows[1].hasPlace() && !rows[1].taken() && !rows[1].lost);
+    QCOMPARE(rows[1].fault, HistoryAnswer::Fault::Karafuda);
+    QCOMPARE(rows[1].falseTouches, 1);
+    QVERIFY(rows[2].cardSent);
+    QVERIFY(rows[3].lost && !rows[3].taken());
+    QCOMPARE(rows[3].place(), ownMiddle);
+    QCOMPARE(rows[3].game, rows[0].game);
+    QVERIFY(rows[4].game != rows[0].game);
+    QVERIFY(rows[5].cardReceived);
+
+    QVERIFY(training.recorder().clear());
+    const MatchRecord cleared = training.readMatches().record;
+    QCOMPARE(cleared.readings, 0);
+    QCOMPARE(cleared.places[ownLeft.index()].taken, 0);
+}
+
+void TestHistory::aMatchIsRecordedReadingByReading_data()
+{
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("into the history") << true;
+    QTest::newRow("a history that cannot be written") << false;
+}
+
+void TestHistory::aMatchIsRecordedReadingByReading()
+{
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    if (!writable)
+        writeFile(path, QByteArray("これは練習の記録ではありません\n").repeated(300));
+    const QByteArray before = digestOf(path);
+
+    HistoryRecorder recorder(path);
+    QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+    // A whole match as the program wires it, with some cards let pass, 空札 touched, cards
+    // sent and received.
+    FakeClock clock;
+    ScriptedRandom random;
+    FakeFieldView field;
+    Match match(filledVerses(), filledKimariji(), field, clock, random);
+    match.setReadPoemListener(&recorder);
+    MatchChoice choice;
+    choice.memorizeSeconds = 0;
+    QVERIFY(match.start(MatchDeal::draw(random, filledKimariji(), HomePositions()), choice));
+    MatchPlayer player(match, clock);
+    player.touchEveryKarafuda = 3;
+    player.letsPass = [](const ReadPoemReport &reading) { return reading.order % 9 == 0; };
+    QVERIFY(player.playToEnd());
+    // The match went on to its end whatever became of its readings.
+    QCOMPARE(field.ended, 1);
+    const QList<ReadPoemReport> &reports = match.readings();
+    QCOMPARE(reports.size(), 100);
+    QVERIFY(recorder.waitUntilWritten(10000));
+
+    if (!writable) {
+        QTRY_COMPARE(problems.size(), 1); // once, for all hundred readings
+        QCOMPARE(problems.at(0).at(0).toString(), CannotOpenWords.arg(path));
+        QCOMPARE(digestOf(path), before);
+        return;
+    }
+    QVERIFY(problems.isEmpty());
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), reports.size());
+    for (int k = 0; k < rows.size(); ++k) {
+        const ReadPoemReport &report = reports.at(k);
+        const HistoryAnswer &row = rows.at(k);
+        QVERIFY(row.isMatch());
+        QCOMPARE(row.game, rows.first().game);
+        QCOMPARE(row.questionNo, k + 1);
+        QCOMPARE(row.poemIndex, report.poem);
+        QCOMPARE(row.karafuda, report.karafuda);
+        QCOMPARE(row.taken(), report.taken);
+        QCOMPARE(row.lost, !report.karafuda && !report.taken);
+        QCOMPARE(row.hasPlace(), !report.karafuda);
+        if (row.hasPlace())
+            QCOMPARE(row.place(), report.place);
+        QCOMPARE(int(row.fault), int(report.fault));
+        QCOMPARE(row.cardSent, report.cardSent);
+        QCOMPARE(row.cardReceived, report.cardReceived);
+        QCOMPARE(row.decidingCharacter, report.decidingStripIndex);
+        if (report.taken) {
+            QCOMPARE(row.fromDecidingSeconds, double(report.takeMs()) / 1000.0);
+            QCOMPARE(row.questionSeconds, double(report.takenAtMs - report.upperStartMs) / 1000.0);
+        }
+    }
+
+    // The history's record of the match says what the match's own summary says.
+    const MatchSummary &summary = field.summary;
+    QString problem;
+    const MatchRecord record = Training::readMatchRecord(path, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(record.matches, 1);
+    QCOMPARE(record.readings, summary.readCount());
+    QCOMPARE(record.taken(), summary.cardsTaken());
+    QCOMPARE(record.missed, summary.cardsMissed());
+    QVERIFY(record.missed > 0);
+    QCOMPARE(record.faultsOnKarafuda, summary.faultsOnKarafuda());
+    QCOMPARE(record.faultsWrongSide, summary.faultsWrongSide());
+    QCOMPARE(record.cardsSent, summary.cardsSent());
+    QVERIFY(record.cardsSent > 0);
+    QCOMPARE(record.cardsReceived, summary.cardsReceived());
+    for (int r = 0; r < FieldRegion::Count; ++r) {
+        const MatchSummary::RegionTime &expected = summary.region(FieldRegion::fromIndex(r));
+        QCOMPARE(record.regions[r].taken, expected.taken);
+        QCOMPARE(qRound64(record.regions[r].totalSeconds * 1000), expected.totalMs);
+    }
 }
 
 void TestHistory::answersJustBeforeTheExitReachTheFile()
@@ -900,7 +1310,12 @@ void TestHistory::pendingFileIsReadDefensively_data()
 
     const QByteArray head = "velmo-history-pending 1\nbatch 77\n";
     const QByteArray answer = "a 1797465600000 1 1 4 2 3 8 4 0 1.5 3 2 0.25 0\n";
+    // A match's reading: 敵陣 上段, the eleventh slot, an お手つき on the other side and a card received.
+    const QByteArray reading = "a 1797465600000 1 1 4 2 3 8 0 1 1.5 0 2 0.25 0 1 0 1 0 10 2 100 0 1\n";
     QTest::newRow("as written") << head + answer + answer << QByteArray() << 2;
+    QTest::newRow("a match's reading") << head + reading + answer << QByteArray() << 2;
+    QTest::newRow("half a place") << head + QByteArray(reading).replace(" 1 0 10 2 ", " 1 -1 10 2 ") << QByteArray() << 0;
+    QTest::newRow("a fault of no kind") << head + QByteArray(reading).replace(" 10 2 100 ", " 10 3 100 ") << QByteArray() << 0;
     QTest::newRow("cut short") << head + answer + answer.left(10) << QByteArray() << 0;
     QTest::newRow("digest wrong") << head + answer << QByteArray("end 00\n") << 0;
     QTest::newRow("no end") << head + answer << QByteArray("\n") << 0;
@@ -941,6 +1356,15 @@ void TestHistory::pendingFileIsReadDefensively()
         QCOMPARE(first.questionSeconds, 1.5);
         QCOMPARE(first.fromDecidingSeconds, 0.25);
         QVERIFY(!first.lost);
+        if (first.isMatch()) {
+            QCOMPARE(first.place(), placeAt(Far, Upper, 10));
+            QCOMPARE(first.fault, HistoryAnswer::Fault::WrongSide);
+            QCOMPARE(first.speedPercent, 100);
+            QVERIFY(first.cardReceived && !first.cardSent && !first.karafuda);
+        } else {
+            QVERIFY(!first.hasPlace());
+        }
+        QVERIFY(!answers.at(1).isMatch());
     }
     QCOMPARE(answers.last().at, Morning.addSecs(3600));
 }

@@ -94,7 +94,11 @@ QList<QStringList> readCsv(const QString &path)
 
 const QStringList AnswersHeader{"日時", "ゲーム", "問題", "札番号", "決まり字", "上の句の表記", "下の句の表記",
                                 "札の数", "表示速度", "お手つき", "時間（秒）", "表示された字数", "札が決まった字",
-                                "札が決まってから（秒）", "取れなかった"};
+                                "札が決まってから（秒）", "取れなかった", "種類", "空札", "陣", "段", "位置", "取った",
+                                "お手つきの種類", "読む速さ（％）", "送った", "送られた"};
+// What a board's answer shows in the columns a match's readings added, taken or lost.
+const QStringList BoardTaken{"八枚", "0", "", "", "", "1", "", "", "0", "0"};
+const QStringList BoardLost{"八枚", "0", "", "", "", "0", "", "", "0", "0"};
 const QStringList PoemsHeader{"札番号", "決まり字", "決まり字の字数", "上の句", "下の句", "歌人", "出題回数",
                               "取れなかった回数", "お手つき回数", "札が決まってからの中央値（秒）",
                               "最近の取り時間の平均（秒）"};
@@ -236,12 +240,72 @@ private slots:
         const QString secondGame = QString::number(answers.at(3).game);
         QVERIFY(firstGame != secondGame);
         QCOMPARE(rows.at(1), (QStringList{"2026-12-17T15:04:05.123+09:00", firstGame, "1", "1", "あきの", "漢字", "漢字",
-                                          "20", "4", "1", "3.250", "5", "4", "0.500", "0"}));
+                                          "20", "4", "1", "3.250", "5", "4", "0.500", "0"} + BoardTaken));
         QCOMPARE(rows.at(2), (QStringList{"2026-12-17T15:04:15.123+09:00", firstGame, "2", "87", "む", "かな", "かな",
-                                          "20", "4", "0", "1.500", "1", "2", "-0.125", "0"}));
+                                          "20", "4", "0", "1.500", "1", "2", "-0.125", "0"} + BoardTaken));
         QCOMPARE(rows.at(3), (QStringList{"2026-12-17T15:04:25.123+09:00", firstGame, "3", "1", "あきの", "漢字", "かな",
-                                          "20", "4", "1", "4.000", "8", "4", "2.000", "1"}));
+                                          "20", "4", "1", "4.000", "8", "4", "2.000", "1"} + BoardLost));
         QCOMPARE(rows.at(4).mid(0, 4), (QStringList{"2026-12-18T15:04:05.123+09:00", secondGame, "1", "1"}));
+    }
+
+    // A match's readings beside a board's question: each row says which it is, and a value
+    // that means nothing for its kind is left empty rather than shown as a zero.
+    void answersFileShowsAMatchsReadings()
+    {
+        HistoryAnswer taken;
+        taken.at = Start.addSecs(60);
+        taken.mode = HistoryAnswer::Mode::Match;
+        taken.beginsGame = true;
+        taken.questionNo = 1;
+        taken.poemIndex = 86;
+        taken.kamiColumn = VerseTable::KamiKanji;
+        taken.shimoColumn = VerseTable::ShimoKanji;
+        taken.questionSeconds = 2.75;
+        taken.decidingCharacter = 1;
+        taken.fromDecidingSeconds = 0.625;
+        taken.setPlace({FieldPlace::Side::Opponent, FieldPlace::Row::Upper, 10});
+        taken.speedPercent = 150;
+        taken.cardSent = true;
+        HistoryAnswer karafuda = taken;
+        karafuda.beginsGame = false;
+        karafuda.questionNo = 2;
+        karafuda.poemIndex = 1;
+        karafuda.karafuda = true;
+        karafuda.side = karafuda.row = karafuda.slot = -1;
+        karafuda.questionSeconds = karafuda.fromDecidingSeconds = 0;
+        karafuda.falseTouches = 1;
+        karafuda.fault = HistoryAnswer::Fault::Karafuda;
+        karafuda.cardSent = false;
+        HistoryAnswer dead = taken;
+        dead.beginsGame = false;
+        dead.questionNo = 3;
+        dead.lost = true;
+        dead.setPlace({FieldPlace::Side::Own, FieldPlace::Row::Lower, 0});
+        dead.questionSeconds = dead.fromDecidingSeconds = 0;
+        dead.falseTouches = 1;
+        dead.fault = HistoryAnswer::Fault::WrongSide;
+        dead.cardSent = false;
+        dead.cardReceived = true;
+        QList<HistoryAnswer> answers{sampleAnswers().first(), taken, karafuda, dead};
+        HistoryStore store(m_historyPath);
+        QVERIFY(store.record(answers));
+
+        const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
+        QString error;
+        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error), qPrintable(error));
+        const QList<QStringList> rows = readCsv(path);
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.at(0), AnswersHeader);
+        QCOMPARE(rows.at(1).mid(15), BoardTaken);
+        const QString match = QString::number(answers.at(1).game);
+        QVERIFY(match != rows.at(1).at(1));
+        QCOMPARE(rows.at(2), (QStringList{"2026-12-17T15:05:05.123+09:00", match, "1", "87", "む", "漢字", "漢字", "", "",
+                                          "0", "2.750", "", "1", "0.625", "0", "一人取り", "0", "敵陣", "上段", "11", "1",
+                                          "", "150", "1", "0"}));
+        QCOMPARE(rows.at(3).mid(7), (QStringList{"", "", "1", "", "", "1", "", "0", "一人取り", "1", "", "", "", "0",
+                                                 "空札", "150", "0", "0"}));
+        QCOMPARE(rows.at(4).mid(7), (QStringList{"", "", "1", "", "", "1", "", "1", "一人取り", "0", "自陣", "下段", "1",
+                                                 "0", "反対の陣", "150", "0", "1"}));
     }
 
     void timesCarryTheirOffset_data()

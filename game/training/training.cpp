@@ -92,18 +92,43 @@ HistorySummary Training::readSummary(const QString &historyPath, QString *proble
     return summary;
 }
 
+QString Training::busyWords() const
+{
+    return QStringLiteral("練習の記録のファイルは、ほかのプログラムが使用中か、まだ書き込みの途中です。"
+                          "しばらくしてから、もう一度お試しください。\n\n%1")
+        .arg(QDir::toNativeSeparators(m_historyPath));
+}
+
 HistoryRead Training::readHistory()
 {
     HistoryRead read;
     // The last answers may still be on their way to the file; while another program holds
     // it, the game says so rather than freeze.
     if (!m_recorder.waitUntilWritten(ReadWaitMs)) {
-        read.problem = QStringLiteral("練習の記録のファイルは、ほかのプログラムが使用中か、まだ書き込みの途中です。"
-                                      "しばらくしてから、もう一度お試しください。\n\n%1")
-                           .arg(QDir::toNativeSeparators(m_historyPath));
+        read.problem = busyWords();
         return read;
     }
     read.summary = readSummary(m_historyPath, &read.problem, ReadBusyTimeoutMs);
+    return read;
+}
+
+MatchRecord Training::readMatchRecord(const QString &historyPath, QString *problem, int busyTimeoutMs)
+{
+    HistoryStore store(HistoryStore::pathForReading(historyPath), busyTimeoutMs);
+    MatchRecord record = store.matchRecord();
+    if (store.problem() != HistoryStore::Problem::None && problem)
+        *problem = HistoryRecorder::problemMessage(int(store.problem()), historyPath);
+    return record;
+}
+
+MatchRead Training::readMatches()
+{
+    MatchRead read;
+    if (!m_recorder.waitUntilWritten(ReadWaitMs)) {
+        read.problem = busyWords();
+        return read;
+    }
+    read.record = readMatchRecord(m_historyPath, &read.problem, ReadBusyTimeoutMs);
     return read;
 }
 
@@ -275,7 +300,7 @@ void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
 void Training::clearHistory(QWidget *parent)
 {
     const QMessageBox::StandardButton answer = MessageBox::show(
-        parent, {QStringLiteral("これまでの練習の記録（問題ごとの時間、お手つき、日ごとの記録）をすべて消去します。"
+        parent, {QStringLiteral("これまでの練習の記録（問題ごとの時間、お手つき、日ごとの記録、一人取りの記録）をすべて消去します。"
                                 "消去した記録は元に戻せません。成績優秀者の表は変わりません。\n\n練習の記録を消去しますか？"),
                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Warning, {}, false});
     if (answer != QMessageBox::Yes)

@@ -28,6 +28,10 @@ public:
 
     const KimarijiTable &kimariji() const { return m_kimariji; }
     HistoryRecorder &recorder() { return m_recorder; }
+    // What a 一人取り match reports its readings to (Match::setReadPoemListener): the history,
+    // through the same queue as the board's questions. The board's figures and practice sets
+    // never count a match.
+    ReadPoemListener &readPoemListener() { return m_recorder; }
     Practice &practice() { return m_practice; }
 
     // The game reports to the training layer and deals by its practice set: the one wiring
@@ -43,6 +47,9 @@ public:
     // thread waits on it, so it waits only a short while for answers still on their way or
     // for another program's lock, and then says the history is busy.
     HistoryRead readHistory();
+    // The matches' figures for the 一人取り page, read as readHistory() reads.
+    static MatchRecord readMatchRecord(const QString &historyPath, QString *problem, int busyTimeoutMs = 2000);
+    MatchRead readMatches();
     const QString &historyPath() const { return m_historyPath; }
 
     // 決まり字を表示: off until the player turns it on; remembered in the settings store.
@@ -73,6 +80,7 @@ signals:
 
 private:
     enum class ExportOutcome { Written, Failed, Cancelled };
+    QString busyWords() const;
     void exportWith(QWidget *parent, const SaveChooser &chooser, const QString &title, const QString &suggested,
                     const std::function<ExportOutcome(const QString &path, QString *error)> &write);
     ExportOutcome exportAnswersAway(QWidget *parent, const QString &path, QString *error);

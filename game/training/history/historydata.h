@@ -1,5 +1,7 @@
 #pragma once
 
+#include "match/fieldplace.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -12,24 +14,55 @@
 // What the history keeps and what the 練習の記録 window and the exports read from it: plain
 // values, so a window can be shown and tested without a database.
 
-// One settled question as the history keeps it. Its columns in the file: HistorySchema.
+// One settled question of the eight-card game, or one poem read in a 一人取り match, as the
+// history keeps it. Its columns in the file: HistorySchema. A match's reading fills the
+// board's fields where they mean the same (see docs/files.md); the defaults are the board's.
 struct HistoryAnswer
 {
-    QDateTime at;            // when the question settled
-    qint64 game = 0;         // the game's id in this history; filled in by record()
-    bool beginsGame = false; // the first question of a new game
-    int questionNo = 0;
+    enum class Mode { Board, Match }; // the eight-card game, 一人取り
+    enum class Fault { None, Karafuda, WrongSide }; // as ReadPoemReport::Fault
+
+    QDateTime at;            // when the question settled, or the reading ended
+    qint64 game = 0;         // the game's (or match's) id in this history; filled in by record()
+    bool beginsGame = false; // the first question of a new game, the first reading of a match
+    int questionNo = 0;      // a match's: the reading's order, 1..100
     int poemIndex = 0;       // 0..99
     int kamiColumn = 0;      // verse table columns: 0 mixed script, 2 kana
     int shimoColumn = 0;
-    int cardCount = 0;
-    int revealSpeed = 0;
-    int falseTouches = 0;
+    int cardCount = 0;       // the board's only
+    int revealSpeed = 0;     // the board's only
+    int falseTouches = 0;    // a match's: 1 when this reading had its お手つき
+    // From the start of the question (a match's: of the 上の句) to the pick or loss; a match's
+    // only when taken.
     double questionSeconds = 0.0;
-    int charactersShown = 0;
-    int decidingCharacter = 0;
+    int charactersShown = 0; // the board's only
+    int decidingCharacter = 0; // the strip's place (1.., spaces counted) of the deciding character
     double fromDecidingSeconds = 0.0; // negative: taken before the deciding character
-    bool lost = false;
+    bool lost = false; // the board's: the question ended the game; a match's: a card not taken
+
+    Mode mode = Mode::Board;
+    bool karafuda = false;
+    // A match's card's place when its reading ended (FieldPlace's values), -1 without one.
+    int side = -1;
+    int row = -1;
+    int slot = -1;
+    Fault fault = Fault::None;
+    int speedPercent = 0; // a match's reading speed
+    bool cardSent = false;     // 送り after this take
+    bool cardReceived = false; // a card from 敵陣 for this reading's お手つき
+
+    bool isMatch() const { return mode == Mode::Match; }
+    // Nothing more to keep: a question not lost was picked, a reading taken is neither lost
+    // nor a 空札.
+    bool taken() const { return !lost && !karafuda; }
+    bool hasPlace() const { return side >= 0 && row >= 0 && slot >= 0; }
+    FieldPlace place() const { return {FieldPlace::Side(side), FieldPlace::Row(row), slot}; }
+    void setPlace(const FieldPlace &place)
+    {
+        side = int(place.side);
+        row = int(place.row);
+        slot = place.slot;
+    }
 };
 
 // One of a poem's latest answers, right or lost.
@@ -111,11 +144,53 @@ struct HistorySummary
     qint64 answerCount = 0;
 };
 
+// The takes at a place or in a region of the field: how many, and their seconds from the
+// deciding moment summed (negative for a take before it).
+struct TakeTimes
+{
+    qint64 taken = 0;
+    double totalSeconds = 0.0;
+    // NaN while nothing was taken there.
+    double averageSeconds() const { return taken > 0 ? totalSeconds / double(taken) : std::nan(""); }
+    void add(const TakeTimes &other)
+    {
+        taken += other.taken;
+        totalSeconds += other.totalSeconds;
+    }
+};
+
+// Every 一人取り match in the history, for the 練習の記録 window's 一人取り page. The board's
+// figures never count a match, nor these a board game.
+struct MatchRecord
+{
+    std::array<TakeTimes, FieldPlace::PlaceCount> places{}; // by FieldPlace::index()
+    std::array<TakeTimes, FieldRegion::Count> regions{};    // by FieldRegion::index()
+    TakeTimes allTakes;
+    qint64 matches = 0;
+    qint64 readings = 0; // 空札 too
+    qint64 missed = 0;   // cards read and never taken
+    qint64 faultsOnKarafuda = 0;
+    qint64 faultsWrongSide = 0;
+    qint64 cardsSent = 0;
+    qint64 cardsReceived = 0;
+
+    qint64 taken() const { return allTakes.taken; }
+    qint64 faults() const { return faultsOnKarafuda + faultsWrongSide; }
+};
+
 // A read of the history: its summary, or, when it could not be read, why in the player's
 // words. A failed read never passes for an empty history.
 struct HistoryRead
 {
     HistorySummary summary;
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
+};
+
+// A read of the matches' record, as HistoryRead.
+struct MatchRead
+{
+    MatchRecord record;
     QString problem;
     bool ok() const { return problem.isEmpty(); }
 };

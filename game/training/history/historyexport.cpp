@@ -111,6 +111,34 @@ void addFields(QStringList &row, HistorySchema::Kind kind, const QVariant &value
     case HistorySchema::Kind::Seconds:
         row << seconds(value.toDouble());
         break;
+    case HistorySchema::Kind::Mode:
+        row << (value.toInt() == int(HistoryAnswer::Mode::Match) ? QStringLiteral("一人取り") : QStringLiteral("八枚"));
+        break;
+    case HistorySchema::Kind::Side:
+        row << (value.toInt() == int(FieldPlace::Side::Own) ? QStringLiteral("自陣") : QStringLiteral("敵陣"));
+        break;
+    case HistorySchema::Kind::Row: {
+        static const char16_t *const Rows[] = {u"上段", u"中段", u"下段"};
+        const int index = value.toInt();
+        row << (index >= 0 && index < FieldPlace::RowCount ? QString::fromUtf16(Rows[index]) : QString());
+        break;
+    }
+    case HistorySchema::Kind::Slot:
+        row << QString::number(value.toInt() + 1); // counted from 1, as a player counts
+        break;
+    case HistorySchema::Kind::Fault:
+        switch (HistoryAnswer::Fault(value.toInt())) {
+        case HistoryAnswer::Fault::Karafuda:
+            row << QStringLiteral("空札");
+            break;
+        case HistoryAnswer::Fault::WrongSide:
+            row << QStringLiteral("反対の陣");
+            break;
+        case HistoryAnswer::Fault::None:
+            row << QString();
+            break;
+        }
+        break;
     }
 }
 
@@ -128,8 +156,14 @@ QStringList answerHeader()
 QStringList answerRow(const HistoryAnswer &answer, const KimarijiTable &kimariji)
 {
     QStringList row;
-    for (const HistorySchema::Column &column : HistorySchema::answerColumns())
-        addFields(row, column.kind, column.value(answer), kimariji);
+    for (const HistorySchema::Column &column : HistorySchema::answerColumns()) {
+        // A value that means nothing for this answer (a match's 表示速度, a 空札's time) is
+        // left out rather than shown as a zero that reads as a real one.
+        if (column.applies && !column.applies(answer))
+            row << QStringList(column.kind == HistorySchema::Kind::Poem ? 2 : 1, QString());
+        else
+            addFields(row, column.kind, column.value(answer), kimariji);
+    }
     return row;
 }
 
@@ -178,9 +212,10 @@ bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QStr
     if (!file.open())
         return fail(error, path, file.reason());
     file.writeRow(answerHeader());
-    // The poems' totals count every answer without reading them; only a caller that shows
-    // progress pays for them. Answers recorded meanwhile may take the count past them.
-    const qint64 total = progress ? store.summary().answerCount : 0;
+    // The totals count every answer without reading them, the board's by poem and the
+    // matches' readings; only a caller that shows progress pays for them. Answers recorded
+    // meanwhile may take the count past them.
+    const qint64 total = progress ? store.summary().answerCount + store.matchRecord().readings : 0;
     qint64 written = 0;
     bool stopped = false;
     const auto goOn = [&] {

@@ -318,6 +318,48 @@ void HistoryRecorder::questionSettled(const QuestionReport &report)
     m_writer->hand(answer);
 }
 
+HistoryAnswer HistoryRecorder::answerOf(const ReadPoemReport &report, const QDateTime &at)
+{
+    HistoryAnswer answer;
+    answer.at = at;
+    answer.mode = HistoryAnswer::Mode::Match;
+    answer.beginsGame = report.order == 1;
+    answer.questionNo = report.order;
+    answer.poemIndex = report.poem;
+    answer.kamiColumn = report.kamiColumn;
+    answer.shimoColumn = report.shimoColumn;
+    answer.falseTouches = report.fault == ReadPoemReport::Fault::None ? 0 : 1;
+    answer.decidingCharacter = report.decidingStripIndex;
+    if (report.taken) {
+        answer.questionSeconds = double(report.takenAtMs - report.upperStartMs) / 1000.0;
+        answer.fromDecidingSeconds = double(report.takeMs()) / 1000.0;
+    }
+    answer.karafuda = report.karafuda;
+    answer.lost = !report.karafuda && !report.taken;
+    if (!report.karafuda && report.place.isValid())
+        answer.setPlace(report.place);
+    switch (report.fault) {
+    case ReadPoemReport::Fault::None:
+        answer.fault = HistoryAnswer::Fault::None;
+        break;
+    case ReadPoemReport::Fault::Karafuda:
+        answer.fault = HistoryAnswer::Fault::Karafuda;
+        break;
+    case ReadPoemReport::Fault::WrongSide:
+        answer.fault = HistoryAnswer::Fault::WrongSide;
+        break;
+    }
+    answer.speedPercent = report.speedPercent;
+    answer.cardSent = report.cardSent;
+    answer.cardReceived = report.cardReceived;
+    return answer;
+}
+
+void HistoryRecorder::poemRead(const ReadPoemReport &report)
+{
+    m_writer->hand(answerOf(report, m_now()));
+}
+
 bool HistoryRecorder::clear()
 {
     return m_writer->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "match/readpoemlistener.h"
 #include "play/questionlistener.h"
 
 #include <QDateTime>
@@ -14,14 +15,15 @@ class HistoryWriter;
 struct HistoryAnswer;
 class QThread;
 
-// Keeps every settled question in the history without holding up the game: the game's
-// thread only copies the facts into a queue, and a thread of its own writes them. While the
+// Keeps every settled question, and every poem read in a 一人取り match, in the history
+// without holding up the game: the game's (or the match's) thread only copies the facts into
+// a queue, and a thread of its own writes them. While the
 // history cannot be written (another program's lock, a read-only file), the newest
 // MaxQueued answers stay queued and go in one write with the next answer that can. At the
 // end of the run what is queued gets one last short try; what still cannot be written is
 // kept in a file beside the history (pendingPath()), which the next recorder on that path
 // writes first.
-class HistoryRecorder : public QObject, public QuestionListener
+class HistoryRecorder : public QObject, public QuestionListener, public ReadPoemListener
 {
     Q_OBJECT
 
@@ -45,6 +47,10 @@ public:
     void questionSettled(const QuestionReport &report) override;
     // What the history keeps of a report, stamped `at`.
     static HistoryAnswer answerOf(const QuestionReport &report, const QDateTime &at);
+
+    // A match's reading goes the same way as a question, into the same queue.
+    void poemRead(const ReadPoemReport &report) override;
+    static HistoryAnswer answerOf(const ReadPoemReport &report, const QDateTime &at);
 
     const QString &path() const { return m_path; }
     // The file the answers that could not be written at the end of a run wait in.

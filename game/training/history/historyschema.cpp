@@ -13,6 +13,27 @@ namespace {
 using K = Kind;
 using A = HistoryAnswer;
 
+bool onBoard(const A &a)
+{
+    return !a.isMatch();
+}
+
+bool inMatch(const A &a)
+{
+    return a.isMatch();
+}
+
+// A match's reading has times only when its card was taken.
+bool timed(const A &a)
+{
+    return !a.isMatch() || a.taken();
+}
+
+bool placed(const A &a)
+{
+    return a.hasPlace();
+}
+
 const std::array<Column, AnswerColumnCount> AnswerColumns = {{
     {"at", K::Time, "日時", nullptr,
      [](const A &a) { return QVariant(a.at.toMSecsSinceEpoch()); },
@@ -34,29 +55,68 @@ const std::array<Column, AnswerColumnCount> AnswerColumns = {{
      [](A &a, const QVariant &v) { a.shimoColumn = v.toInt(); }},
     {"cards", K::Whole, "札の数", nullptr,
      [](const A &a) { return QVariant(a.cardCount); },
-     [](A &a, const QVariant &v) { a.cardCount = v.toInt(); }},
+     [](A &a, const QVariant &v) { a.cardCount = v.toInt(); }, onBoard},
     {"speed", K::Whole, "表示速度", nullptr,
      [](const A &a) { return QVariant(a.revealSpeed); },
-     [](A &a, const QVariant &v) { a.revealSpeed = v.toInt(); }},
+     [](A &a, const QVariant &v) { a.revealSpeed = v.toInt(); }, onBoard},
     {"false_touches", K::Whole, "お手つき", nullptr,
      [](const A &a) { return QVariant(a.falseTouches); },
      [](A &a, const QVariant &v) { a.falseTouches = v.toInt(); }},
     {"question_seconds", K::Seconds, "時間（秒）", nullptr,
      [](const A &a) { return QVariant(a.questionSeconds); },
-     [](A &a, const QVariant &v) { a.questionSeconds = v.toDouble(); }},
+     [](A &a, const QVariant &v) { a.questionSeconds = v.toDouble(); }, timed},
     {"characters_shown", K::Whole, "表示された字数", nullptr,
      [](const A &a) { return QVariant(a.charactersShown); },
-     [](A &a, const QVariant &v) { a.charactersShown = v.toInt(); }},
+     [](A &a, const QVariant &v) { a.charactersShown = v.toInt(); }, onBoard},
     {"deciding_character", K::Whole, "札が決まった字", nullptr,
      [](const A &a) { return QVariant(a.decidingCharacter); },
      [](A &a, const QVariant &v) { a.decidingCharacter = v.toInt(); }},
     {"from_deciding_seconds", K::Seconds, "札が決まってから（秒）", nullptr,
      [](const A &a) { return QVariant(a.fromDecidingSeconds); },
-     [](A &a, const QVariant &v) { a.fromDecidingSeconds = v.toDouble(); }},
+     [](A &a, const QVariant &v) { a.fromDecidingSeconds = v.toDouble(); }, timed},
     {"lost", K::Flag, "取れなかった", nullptr,
      [](const A &a) { return QVariant(a.lost ? 1 : 0); },
      [](A &a, const QVariant &v) { a.lost = v.toInt() != 0; }},
+    // Version 4: a match's readings beside the board's questions. The defaults are what the
+    // board's answers of an older file are given.
+    {"mode", K::Mode, "種類", "DEFAULT 0",
+     [](const A &a) { return QVariant(int(a.mode)); },
+     [](A &a, const QVariant &v) { a.mode = v.toInt() == int(A::Mode::Match) ? A::Mode::Match : A::Mode::Board; }},
+    {"karafuda", K::Flag, "空札", "DEFAULT 0",
+     [](const A &a) { return QVariant(a.karafuda ? 1 : 0); },
+     [](A &a, const QVariant &v) { a.karafuda = v.toInt() != 0; }},
+    {"field_side", K::Side, "陣", "DEFAULT -1",
+     [](const A &a) { return QVariant(a.side); },
+     [](A &a, const QVariant &v) { a.side = v.toInt(); }, placed},
+    {"field_row", K::Row, "段", "DEFAULT -1",
+     [](const A &a) { return QVariant(a.row); },
+     [](A &a, const QVariant &v) { a.row = v.toInt(); }, placed},
+    {"field_slot", K::Slot, "位置", "DEFAULT -1",
+     [](const A &a) { return QVariant(a.slot); },
+     [](A &a, const QVariant &v) { a.slot = v.toInt(); }, placed},
+    // Follows from the answer (HistoryAnswer::taken()); kept for whoever reads the file.
+    {"taken", K::Flag, "取った", "DEFAULT 0",
+     [](const A &a) { return QVariant(a.taken() ? 1 : 0); },
+     [](A &, const QVariant &) {}},
+    {"fault", K::Fault, "お手つきの種類", "DEFAULT 0",
+     [](const A &a) { return QVariant(int(a.fault)); },
+     [](A &a, const QVariant &v) {
+         const int fault = v.toInt();
+         a.fault = fault == int(A::Fault::Karafuda) || fault == int(A::Fault::WrongSide) ? A::Fault(fault) : A::Fault::None;
+     }},
+    {"speed_percent", K::Whole, "読む速さ（％）", "DEFAULT 0",
+     [](const A &a) { return QVariant(a.speedPercent); },
+     [](A &a, const QVariant &v) { a.speedPercent = v.toInt(); }, inMatch},
+    {"card_sent", K::Flag, "送った", "DEFAULT 0",
+     [](const A &a) { return QVariant(a.cardSent ? 1 : 0); },
+     [](A &a, const QVariant &v) { a.cardSent = v.toInt() != 0; }},
+    {"card_received", K::Flag, "送られた", "DEFAULT 0",
+     [](const A &a) { return QVariant(a.cardReceived ? 1 : 0); },
+     [](A &a, const QVariant &v) { a.cardReceived = v.toInt() != 0; }},
 }};
+
+// The columns before MatchVersion; every later one has a default.
+constexpr qsizetype BoardColumnCount = 14;
 
 const char *sqlType(Kind kind)
 {
@@ -101,6 +161,32 @@ const char *const UpgradeSteps[Version - 1] = {
     "ALTER TABLE games_v3 RENAME TO games;"
     "CREATE INDEX games_day ON games(day);"
     "CREATE TABLE replays (id INTEGER PRIMARY KEY);",
+    // 4: a 一人取り match's readings beside the board's questions, told apart by their mode; the
+    // board's answers keep what they hold and get the board's values. Each poem's latest
+    // answers are the board's alone, and so are the poems' and the days' totals; the matches
+    // have running totals of their own, by field place and overall.
+    "ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answers ADD COLUMN karafuda INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answers ADD COLUMN field_side INTEGER NOT NULL DEFAULT -1;"
+    "ALTER TABLE answers ADD COLUMN field_row INTEGER NOT NULL DEFAULT -1;"
+    "ALTER TABLE answers ADD COLUMN field_slot INTEGER NOT NULL DEFAULT -1;"
+    "ALTER TABLE answers ADD COLUMN taken INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE answers SET taken = 1 - lost;"
+    "ALTER TABLE answers ADD COLUMN fault INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answers ADD COLUMN speed_percent INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answers ADD COLUMN card_sent INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answers ADD COLUMN card_received INTEGER NOT NULL DEFAULT 0;"
+    "DROP INDEX answers_poem;"
+    "CREATE INDEX answers_mode_poem ON answers(mode, poem, id);"
+    "ALTER TABLE games ADD COLUMN mode INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE match_places (place INTEGER PRIMARY KEY,"
+    " taken INTEGER NOT NULL DEFAULT 0, take_seconds REAL NOT NULL DEFAULT 0);"
+    "CREATE TABLE match_totals (id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " matches INTEGER NOT NULL DEFAULT 0, readings INTEGER NOT NULL DEFAULT 0,"
+    " taken INTEGER NOT NULL DEFAULT 0, take_seconds REAL NOT NULL DEFAULT 0,"
+    " missed INTEGER NOT NULL DEFAULT 0, karafuda_faults INTEGER NOT NULL DEFAULT 0,"
+    " wrong_side_faults INTEGER NOT NULL DEFAULT 0, cards_sent INTEGER NOT NULL DEFAULT 0,"
+    " cards_received INTEGER NOT NULL DEFAULT 0);",
 };
 
 } // namespace
@@ -121,14 +207,26 @@ QStringList createStatements()
     }
     return {
         // started: ms since 1970, UTC; day: the local date of its first answer, yyyy-MM-dd.
+        // mode: HistoryAnswer::Mode, the board's game or a match.
         QStringLiteral("CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, started INTEGER NOT NULL,"
-                       " day TEXT NOT NULL, answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0)"),
+                       " day TEXT NOT NULL, answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0,"
+                       " mode INTEGER NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE INDEX games_day ON games(day)"),
         QStringLiteral("CREATE TABLE answers (id INTEGER PRIMARY KEY, %1)").arg(answers.join(QStringLiteral(", "))),
-        QStringLiteral("CREATE INDEX answers_poem ON answers(poem, id)"),
+        QStringLiteral("CREATE INDEX answers_mode_poem ON answers(mode, poem, id)"),
+        // The board's totals by poem (number 1..100).
         QStringLiteral("CREATE TABLE poems (poem INTEGER PRIMARY KEY, asked INTEGER NOT NULL DEFAULT 0,"
                        " lost INTEGER NOT NULL DEFAULT 0, false_touches INTEGER NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE TABLE replays (id INTEGER PRIMARY KEY)"),
+        // The matches' takes by FieldPlace::index(), and their totals in one row.
+        QStringLiteral("CREATE TABLE match_places (place INTEGER PRIMARY KEY,"
+                       " taken INTEGER NOT NULL DEFAULT 0, take_seconds REAL NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE match_totals (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                       " matches INTEGER NOT NULL DEFAULT 0, readings INTEGER NOT NULL DEFAULT 0,"
+                       " taken INTEGER NOT NULL DEFAULT 0, take_seconds REAL NOT NULL DEFAULT 0,"
+                       " missed INTEGER NOT NULL DEFAULT 0, karafuda_faults INTEGER NOT NULL DEFAULT 0,"
+                       " wrong_side_faults INTEGER NOT NULL DEFAULT 0, cards_sent INTEGER NOT NULL DEFAULT 0,"
+                       " cards_received INTEGER NOT NULL DEFAULT 0)"),
     };
 }
 
@@ -147,9 +245,19 @@ QString insertAnswer()
     return QStringLiteral("INSERT INTO answers (%1) VALUES (%2)").arg(columnNames(), marks.join(QStringLiteral(", ")));
 }
 
-QString selectAnswers()
+QString selectAnswers(int version)
 {
-    return QStringLiteral("SELECT %1 FROM answers ORDER BY id").arg(columnNames());
+    if (version >= MatchVersion)
+        return QStringLiteral("SELECT %1 FROM answers ORDER BY id").arg(columnNames());
+    QStringList names;
+    for (qsizetype k = 0; k < qsizetype(AnswerColumns.size()); ++k) {
+        const Column &column = AnswerColumns[k];
+        if (k < BoardColumnCount)
+            names << QLatin1String(column.name);
+        else // "DEFAULT <value>", as the upgrade adds it
+            names << QString::fromLatin1(column.constraint).section(QLatin1Char(' '), 1);
+    }
+    return QStringLiteral("SELECT %1 FROM answers ORDER BY id").arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace HistorySchema

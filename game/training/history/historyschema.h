@@ -14,9 +14,14 @@ struct HistoryAnswer;
 // (upgradeStatements) so that an older file ends with the same table a new one starts with.
 namespace HistorySchema {
 
-constexpr int Version = 3;
-// The oldest schema a reader takes as it is: later versions only added what writing needs.
+constexpr int Version = 4;
+// The oldest schema a reader takes as it is: later versions only added what writing needs, or
+// what a reader can do without in an older file (before version 4 every answer was the
+// board's, and there were no matches).
 constexpr int ReadableVersion = 2;
+// The version that added matches: the columns from the 15th on, the games' mode and the
+// matches' totals.
+constexpr int MatchVersion = 4;
 
 // How a column is stored, and how the answers CSV shows it.
 enum class Kind {
@@ -26,6 +31,11 @@ enum class Kind {
     Script,  // INTEGER, a verse table column; in the CSV 漢字 or かな
     Seconds, // REAL; in the CSV three decimals
     Flag,    // INTEGER 0 or 1
+    Mode,    // INTEGER, HistoryAnswer::Mode; in the CSV 八枚 or 一人取り
+    Side,    // INTEGER, FieldPlace::Side or -1; in the CSV 自陣, 敵陣 or nothing
+    Row,     // INTEGER, FieldPlace::Row or -1; in the CSV 上段, 中段, 下段 or nothing
+    Slot,    // INTEGER 0..14 from the player's left, or -1; in the CSV 1..15
+    Fault,   // INTEGER, HistoryAnswer::Fault; in the CSV 空札, 反対の陣 or nothing
 };
 
 struct Column
@@ -36,9 +46,12 @@ struct Column
     const char *constraint; // after NOT NULL in the table, or null
     QVariant (*value)(const HistoryAnswer &answer);
     void (*setValue)(HistoryAnswer &answer, const QVariant &stored);
+    // Whether the value means anything for this answer (null: always); the CSV leaves the
+    // field empty where it does not, as a match's 表示速度 or a 空札's time.
+    bool (*applies)(const HistoryAnswer &answer) = nullptr;
 };
 
-constexpr int AnswerColumnCount = 14;
+constexpr int AnswerColumnCount = 24;
 // The answers table's columns after its id, in their order in the table and in the CSV.
 std::span<const Column> answerColumns();
 
@@ -50,6 +63,8 @@ QStringList upgradeStatements(int fromVersion);
 
 // The store's statements on the answers table, with the columns in answerColumns()'s order.
 QString insertAnswer();
-QString selectAnswers();
+// Of a file of `version` (ReadableVersion..Version): a column it does not have yet reads as
+// what the upgrade would give it.
+QString selectAnswers(int version = Version);
 
 } // namespace HistorySchema

@@ -200,6 +200,7 @@ bool HistoryStore::openFor(Mode wanted)
                 return false;
             if (!upgrade(0))
                 return closeWith(Problem::CannotOpen);
+            m_version = SchemaVersion;
             m_mode = Mode::Reading;
             return true;
         }
@@ -210,6 +211,7 @@ bool HistoryStore::openFor(Mode wanted)
         if (!readVersion(&version))
             return false;
         if (version >= ReadableVersion) {
+            m_version = version;
             m_mode = Mode::Reading;
             return true;
         }
@@ -249,6 +251,7 @@ bool HistoryStore::openFor(Mode wanted)
     if (version < SchemaVersion && !upgrade(version))
         return closeWith(m_errorCode == ReadOnly || m_errorCode == Perm ? Problem::ReadOnly : Problem::CannotWrite);
     m_fileId = fileIdOf(m_path);
+    m_version = SchemaVersion;
     m_mode = Mode::Writing;
     if (!inMemory)
         compact(false);
@@ -332,7 +335,7 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
     if (m_mode == Mode::Writing && !stillTheSameFile()) {
         close();
         m_replaced = true;
-        m_currentGame = 0;
+        m_currentGames = {};
     }
     if (!openFor(Mode::Writing))
         return false;
@@ -371,17 +374,30 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
     QSqlQuery insert(db);
     QSqlQuery gameTotals(db);
     QSqlQuery poemTotals(db);
+    QSqlQuery matchTotals(db);
+    QSqlQuery placeTotals(db);
     const bool prepared =
-        newGame.prepare(QStringLiteral("INSERT INTO games (started, day) VALUES (?, ?)"))
+        newGame.prepare(QStringLiteral("INSERT INTO games (started, day, mode) VALUES (?, ?, ?)"))
         && insert.prepare(HistorySchema::insertAnswer())
         && gameTotals.prepare(QStringLiteral(
             "UPDATE games SET answers = answers + 1, total_seconds = total_seconds + ? WHERE id = ?"))
         && poemTotals.prepare(QStringLiteral(
             "INSERT INTO poems (poem, asked, lost, false_touches) VALUES (?, 1, ?, ?)"
             " ON CONFLICT(poem) DO UPDATE SET asked = asked + 1, lost = lost + excluded.lost,"
-            " false_touches = false_touches + excluded.false_touches"));
+            " false_touches = false_touches + excluded.false_touches"))
+        && matchTotals.prepare(QStringLiteral(
+            "INSERT INTO match_totals (id, matches, readings, taken, take_seconds, missed, karafuda_faults,"
+            " wrong_side_faults, cards_sent, cards_received) VALUES (1, ?, 1, ?, ?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT(id) DO UPDATE SET matches = matches + excluded.matches, readings = readings + 1,"
+            " taken = taken + excluded.taken, take_seconds = take_seconds + excluded.take_seconds,"
+            " missed = missed + excluded.missed, karafuda_faults = karafuda_faults + excluded.karafuda_faults,"
+            " wrong_side_faults = wrong_side_faults + excluded.wrong_side_faults,"
+            " cards_sent = cards_sent + excluded.cards_sent, cards_received = cards_received + excluded.cards_received"))
+        && placeTotals.prepare(QStringLiteral(
+            "INSERT INTO match_places (place, taken, take_seconds) VALUES (?, 1, ?)"
+            " ON CONFLICT(place) DO UPDATE SET taken = taken + 1, take_seconds = take_seconds + excluded.take_seconds"));
     if (!prepared) {
-        for (const QSqlQuery *query : {&newGame, &insert, &gameTotals, &poemTotals}) {
+        for (const QSqlQuery *query : {&newGame, &insert, &gameTotals, &poemTotals, &matchTotals, &placeTotals}) {
             if (query->lastError().isValid()) {
                 m_errorDetail = query->lastError().text();
                 m_errorCode = codeOf(query->lastError());
@@ -391,8 +407,12 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
         return failWrite(true);
     }
 
-    qint64 game = batchId > 0 ? 0 : m_currentGame;
-    if (game != 0) {
+    std::array<qint64, 2> games{};
+    if (batchId == 0)
+        games = m_currentGames;
+    for (qint64 &game : games) {
+        if (game == 0)
+            continue;
         // Another copy of the game may have cleared the history since: the game this store
         // was adding to is gone, and its answers start a new one.
         QSqlQuery exists(db);
@@ -403,26 +423,40 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
     }
     for (HistoryAnswer &answer : answers) {
         const qint64 at = answer.at.toMSecsSinceEpoch();
-        if (answer.beginsGame || game == 0) {
-            if (!run(newGame, {at, answer.at.toLocalTime().date().toString(Qt::ISODate)}))
+        const int mode = answer.isMatch() ? 1 : 0;
+        qint64 &game = games[mode];
+        const bool begins = answer.beginsGame || game == 0;
+        if (begins) {
+            if (!run(newGame, {at, answer.at.toLocalTime().date().toString(Qt::ISODate), mode}))
                 return failWrite(true);
             game = newGame.lastInsertId().toLongLong();
         }
         answer.game = game;
-        const int poem = answer.poemIndex + 1;
-        const int lost = answer.lost ? 1 : 0;
         QVariantList values;
         for (const HistorySchema::Column &column : HistorySchema::answerColumns())
             values << column.value(answer);
-        if (!run(insert, values)
-            || !run(gameTotals, {answer.questionSeconds, game})
-            || !run(poemTotals, {poem, lost, answer.falseTouches}))
+        if (!run(insert, values) || !run(gameTotals, {answer.questionSeconds, game}))
+            return failWrite(true);
+        if (!answer.isMatch()) {
+            if (!run(poemTotals, {answer.poemIndex + 1, answer.lost ? 1 : 0, answer.falseTouches}))
+                return failWrite(true);
+            continue;
+        }
+        const bool taken = answer.taken();
+        const double takeSeconds = taken ? answer.fromDecidingSeconds : 0.0;
+        if (!run(matchTotals, {begins ? 1 : 0, taken ? 1 : 0, takeSeconds, answer.lost ? 1 : 0,
+                               answer.fault == HistoryAnswer::Fault::Karafuda ? 1 : 0,
+                               answer.fault == HistoryAnswer::Fault::WrongSide ? 1 : 0, answer.cardSent ? 1 : 0,
+                               answer.cardReceived ? 1 : 0}))
+            return failWrite(true);
+        if (taken && answer.hasPlace() && answer.place().isValid()
+            && !run(placeTotals, {answer.place().index(), takeSeconds}))
             return failWrite(true);
     }
     if (!exec(QStringLiteral("COMMIT")))
         return failWrite(true);
     if (batchId == 0)
-        m_currentGame = game;
+        m_currentGames = games;
     m_problem = Problem::None;
     return true;
 }
@@ -446,6 +480,9 @@ HistorySummary HistoryStore::summary()
         return HistorySummary();
     };
 
+    // The board's figures never count a match; a file from before matches holds the board's
+    // answers alone, and is read as it is.
+    const QString boardOnly = m_version >= HistorySchema::MatchVersion ? QStringLiteral("mode = 0 AND ") : QString();
     QSqlQuery totals(db);
     totals.setForwardOnly(true);
     if (!totals.exec(QStringLiteral("SELECT poem, asked, lost, false_touches FROM poems")))
@@ -464,8 +501,8 @@ HistorySummary HistoryStore::summary()
     QSqlQuery recent(db);
     recent.setForwardOnly(true);
     recent.prepare(QStringLiteral("SELECT from_deciding_seconds, question_seconds, false_touches, lost FROM answers"
-                                  " WHERE poem = ? ORDER BY id DESC LIMIT %1")
-                       .arg(PoemRecord::RecentCount));
+                                  " WHERE %1poem = ? ORDER BY id DESC LIMIT %2")
+                       .arg(boardOnly, QString::number(PoemRecord::RecentCount)));
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         PoemRecord &record = summary.poems[p];
         if (record.asked == 0)
@@ -482,7 +519,8 @@ HistorySummary HistoryStore::summary()
     QSqlQuery days(db);
     days.setForwardOnly(true);
     if (!days.exec(QStringLiteral("SELECT day, COUNT(*), SUM(answers), AVG(total_seconds / answers) FROM games"
-                                  " WHERE answers > 0 GROUP BY day ORDER BY day")))
+                                  " WHERE %1answers > 0 GROUP BY day ORDER BY day")
+                       .arg(boardOnly)))
         return failed(days);
     while (days.next()) {
         DayRecord day;
@@ -497,13 +535,63 @@ HistorySummary HistoryStore::summary()
     return summary;
 }
 
+MatchRecord HistoryStore::matchRecord()
+{
+    MatchRecord record;
+    if (!openFor(Mode::Reading))
+        return record;
+    m_problem = Problem::None;
+    if (m_version < HistorySchema::MatchVersion)
+        return record; // from before matches
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The places and the totals from one moment, whoever writes meanwhile.
+    exec(QStringLiteral("BEGIN"));
+    const auto failed = [&](const QSqlQuery &query) {
+        const QString detail = query.lastError().text();
+        exec(QStringLiteral("ROLLBACK"));
+        fail(Problem::CannotOpen, detail);
+        return MatchRecord();
+    };
+
+    QSqlQuery places(db);
+    places.setForwardOnly(true);
+    if (!places.exec(QStringLiteral("SELECT place, taken, take_seconds FROM match_places")))
+        return failed(places);
+    while (places.next()) {
+        const int index = places.value(0).toInt();
+        if (index < 0 || index >= FieldPlace::PlaceCount)
+            continue;
+        const TakeTimes times{places.value(1).toLongLong(), places.value(2).toDouble()};
+        record.places[index] = times;
+        record.regions[FieldRegion::of(FieldPlace::fromIndex(index)).index()].add(times);
+    }
+
+    QSqlQuery totals(db);
+    totals.setForwardOnly(true);
+    if (!totals.exec(QStringLiteral("SELECT matches, readings, taken, take_seconds, missed, karafuda_faults,"
+                                    " wrong_side_faults, cards_sent, cards_received FROM match_totals WHERE id = 1")))
+        return failed(totals);
+    if (totals.next()) {
+        record.matches = totals.value(0).toLongLong();
+        record.readings = totals.value(1).toLongLong();
+        record.allTakes = {totals.value(2).toLongLong(), totals.value(3).toDouble()};
+        record.missed = totals.value(4).toLongLong();
+        record.faultsOnKarafuda = totals.value(5).toLongLong();
+        record.faultsWrongSide = totals.value(6).toLongLong();
+        record.cardsSent = totals.value(7).toLongLong();
+        record.cardsReceived = totals.value(8).toLongLong();
+    }
+    exec(QStringLiteral("COMMIT"));
+    return record;
+}
+
 bool HistoryStore::forEachAnswer(const std::function<bool(const HistoryAnswer &)> &visit)
 {
     if (!openFor(Mode::Reading))
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(HistorySchema::selectAnswers()))
+    if (!query.exec(HistorySchema::selectAnswers(m_version)))
         return fail(Problem::CannotOpen, query.lastError().text());
     while (query.next()) {
         HistoryAnswer answer;
@@ -528,10 +616,13 @@ bool HistoryStore::clear()
         return failWrite(false);
     // The batches already replayed stay known, so that a carried-over file found later does
     // not bring its answers back; so does the games' sequence, so that no id is given twice.
-    if (!exec(QStringLiteral("DELETE FROM answers")) || !exec(QStringLiteral("DELETE FROM games"))
-        || !exec(QStringLiteral("DELETE FROM poems")) || !exec(QStringLiteral("COMMIT")))
+    for (const char *table : {"answers", "games", "poems", "match_places", "match_totals"}) {
+        if (!exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
+            return failWrite(true);
+    }
+    if (!exec(QStringLiteral("COMMIT")))
         return failWrite(true);
-    m_currentGame = 0;
+    m_currentGames = {};
     m_problem = Problem::None;
     // The freed pages go back to the disk: a player who clears wants the file small again.
     compact(true);

@@ -7,10 +7,12 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
-// The history of every settled question: a SQLite database of its own. The one class that
+// The history of every settled question of the board and every poem read in a match: a
+// SQLite database of its own. The one class that
 // holds a connection to it, knows its schema and writes it. A store belongs to the thread
 // that opened it; two stores (or two programs) may share a file, since it runs in WAL mode
 // and waits a while for a lock instead of failing at once.
@@ -63,7 +65,9 @@ public:
 
     // Appends answers in order, in one transaction with the totals they change: all of them
     // or, on failure, none. A first question of a game, or an answer while no game of this
-    // store is open in the file, starts a new game. Each answer's `game` is filled in.
+    // store is open in the file, starts a new game; the board's games and the matches are
+    // counted apart, so a match played while a board game waits never joins it. Each
+    // answer's `game` is filled in.
     bool record(QList<HistoryAnswer> &answers);
 
     // Records a batch that may have been recorded before, by this program or another: a batch
@@ -76,8 +80,12 @@ public:
     // opened in its place.
     bool takeReplaced();
 
-    // Empty, with problem() set, when the history cannot be opened or read.
+    // The board's figures, which no match changes. Empty, with problem() set, when the
+    // history cannot be opened or read.
     HistorySummary summary();
+    // The matches' figures, from their running totals: a few dozen rows however many matches
+    // were played. Empty, with problem() set, when the history cannot be opened or read.
+    MatchRecord matchRecord();
     // Every answer, oldest first; stops early when `visit` returns false.
     bool forEachAnswer(const std::function<bool(const HistoryAnswer &)> &visit);
     // Forgets every answer and game; the file stays, with its schema, and gives the freed
@@ -109,10 +117,11 @@ private:
     QString m_connection;
     int m_busyTimeoutMs;
     Mode m_mode = Mode::Closed;
+    int m_version = 0; // the schema of the file open
     Problem m_problem = Problem::None;
     QString m_errorDetail;
     int m_errorCode = 0; // SQLite's primary result code of the last failed statement
-    qint64 m_currentGame = 0;
+    std::array<qint64, 2> m_currentGames{}; // by HistoryAnswer::Mode
     std::optional<FileId> m_fileId;
     bool m_replaced = false;
 };

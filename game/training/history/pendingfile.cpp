@@ -19,10 +19,14 @@ namespace {
 constexpr char Magic[] = "velmo-history-pending 1";
 constexpr qint64 MaxBytes = 8 * 1024 * 1024;
 constexpr qsizetype MaxAnswers = 4 * HistoryRecorder::MaxQueued;
-constexpr int FieldCount = 15; // "a" and the fourteen values of an answer
+// "a" and an answer's values: the fourteen of a board's question, which is all an earlier
+// run's lines hold, then a match's nine.
+constexpr int BoardFieldCount = 15;
+constexpr int FieldCount = 24;
 // A line holds the answer's values in an order of its own, and lines written by an earlier
-// run must still read: a column added to the history needs its place in the line here too.
-static_assert(HistorySchema::AnswerColumnCount == 14, "a new column of the history needs its place in the pending file");
+// run must still read: a column added to the history needs its place at the line's end here
+// too. (The history's "taken" follows from the answer and has none.)
+static_assert(HistorySchema::AnswerColumnCount == 24, "a new column of the history needs its place in the pending file");
 
 QByteArray digest(QByteArrayView body)
 {
@@ -47,14 +51,23 @@ QByteArray lineOf(const HistoryAnswer &answer)
                           n(answer.charactersShown),
                           n(answer.decidingCharacter),
                           real(answer.fromDecidingSeconds),
-                          n(int(answer.lost))}
+                          n(int(answer.lost)),
+                          n(int(answer.mode)),
+                          n(int(answer.karafuda)),
+                          n(answer.side),
+                          n(answer.row),
+                          n(answer.slot),
+                          n(int(answer.fault)),
+                          n(answer.speedPercent),
+                          n(int(answer.cardSent)),
+                          n(int(answer.cardReceived))}
                .join(' ')
         + '\n';
 }
 
 std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
 {
-    if (fields.size() != FieldCount || fields.at(0) != "a")
+    if ((fields.size() != FieldCount && fields.size() != BoardFieldCount) || fields.at(0) != "a")
         return std::nullopt;
     bool good = true;
     const auto whole = [&](int k, qint64 low, qint64 high) {
@@ -86,6 +99,19 @@ std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
     answer.decidingCharacter = int(whole(12, 0, 1000));
     answer.fromDecidingSeconds = real(13, -Day, Day);
     answer.lost = whole(14, 0, 1) != 0;
+    if (fields.size() == FieldCount) {
+        answer.mode = HistoryAnswer::Mode(whole(15, 0, 1));
+        answer.karafuda = whole(16, 0, 1) != 0;
+        answer.side = int(whole(17, -1, 1));
+        answer.row = int(whole(18, -1, FieldPlace::RowCount - 1));
+        answer.slot = int(whole(19, -1, FieldPlace::SlotCount - 1));
+        answer.fault = HistoryAnswer::Fault(whole(20, 0, 2));
+        answer.speedPercent = int(whole(21, 0, 1000));
+        answer.cardSent = whole(22, 0, 1) != 0;
+        answer.cardReceived = whole(23, 0, 1) != 0;
+        // A place is whole or not there at all.
+        good = good && (answer.hasPlace() || (answer.side < 0 && answer.row < 0 && answer.slot < 0));
+    }
     if (!good)
         return std::nullopt;
     return answer;
