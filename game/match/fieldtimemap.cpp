@@ -15,7 +15,6 @@
 
 namespace {
 
-using MatchLook::Gothic;
 
 // Pixels a centimetre: what the map asks for, and the least at which a card still shows.
 constexpr double PreferredScale = 7.2;
@@ -43,10 +42,10 @@ QString countText(int count)
 
 FieldTimeMap::FieldTimeMap(QWidget *parent)
     : QWidget(parent)
-    , m_labelFont(designFont(Gothic, 8))
-    , m_timeFont(designFont(Gothic, 8.25, true))
-    , m_figureFont(designFont(Gothic, 7.5))
-    , m_sideFont(designFont(Gothic, 9, true))
+    , m_labelFont(designFont(FontName::PGothic, 8))
+    , m_timeFont(designFont(FontName::PGothic, 8.25, true))
+    , m_figureFont(designFont(FontName::PGothic, 7.5))
+    , m_sideFont(designFont(FontName::PGothic, 9, true))
 {
     setObjectName(QStringLiteral("fieldTimeMap"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);

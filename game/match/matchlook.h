@@ -11,8 +11,6 @@
 // same family as the training windows' colours.
 namespace MatchLook {
 
-inline const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
-
 inline const QColor Text(0x1a, 0x1a, 0x1a);
 inline const QColor FadedText(0x60, 0x60, 0x60);
 // A dead card (never taken) in the lists.

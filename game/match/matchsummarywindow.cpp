@@ -23,7 +23,6 @@
 
 namespace {
 
-using MatchLook::Gothic;
 
 constexpr int ColumnPadding = 14;
 
@@ -38,7 +37,7 @@ QTableWidgetItem *cellItem(const QString &text, Qt::Alignment alignment)
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(designFont(Gothic, 9, true));
+    label->setFont(designFont(FontName::PGothic, 9, true));
     return label;
 }
 
@@ -83,7 +82,7 @@ MatchSummaryWindow::MatchSummaryWindow(const MatchSummary &summary, const VerseT
 {
     setObjectName(QStringLiteral("MatchSummaryWindow"));
     setWindowTitle(QStringLiteral("一人取り　結果"));
-    setFont(designFont(Gothic, 9));
+    setFont(designFont(FontName::PGothic, 9));
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("summaryContent"));
@@ -159,9 +158,9 @@ QWidget *MatchSummaryWindow::createFigures(const MatchSummary &summary)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(7);
-    const QFont nameFont = designFont(Gothic, 9);
-    const QFont valueFont = designFont(Gothic, 10.5);
-    const QFont strongFont = designFont(Gothic, 12, true);
+    const QFont nameFont = designFont(FontName::PGothic, 9);
+    const QFont valueFont = designFont(FontName::PGothic, 10.5);
+    const QFont strongFont = designFont(FontName::PGothic, 12, true);
 
     const int fieldCardsRead = summary.cardsTaken() + summary.cardsMissed();
     const std::optional<qint64> average = summary.averageTakeMs();
@@ -214,7 +213,7 @@ QTableWidget *MatchSummaryWindow::createRegionTable(const MatchSummary &summary)
 {
     auto *table = new QTableWidget(2 * FieldPlace::RowCount, 2);
     table->setObjectName(QStringLiteral("regionTable"));
-    table->setFont(designFont(Gothic, 9));
+    table->setFont(designFont(FontName::PGothic, 9));
     table->setHorizontalHeaderLabels({QStringLiteral("左"), QStringLiteral("右")});
     QStringList rowNames;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -268,7 +267,7 @@ QTableWidget *MatchSummaryWindow::createPoemTable(const MatchSummary &summary, c
     const QList<ReadPoemReport> poems = summary.slowestFirst();
     auto *table = new QTableWidget(int(poems.size()), ColumnCount);
     table->setObjectName(QStringLiteral("poemTable"));
-    table->setFont(designFont(Gothic, 9));
+    table->setFont(designFont(FontName::PGothic, 9));
     table->setHorizontalHeaderLabels({QStringLiteral("札"), QStringLiteral("上の句"), QStringLiteral("決まり字"),
                                       QStringLiteral("場所"), QStringLiteral("札が決まってから"),
                                       QStringLiteral("お手つき")});
