@@ -87,6 +87,8 @@ public:
     QString currentKimariji(int poem) const;
 
     const QList<ReadPoemReport> &readings() const { return m_reports; }
+    // The poem being read, as its report stands so far: after a take, its time is known.
+    const ReadPoemReport &currentReading() const { return m_current; }
     // Complete once the phase is Ended; until then, the readings so far.
     MatchSummary summary() const;
 
