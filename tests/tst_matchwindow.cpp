@@ -123,6 +123,22 @@ protected:
     }
 };
 
+// An own card of testDeal() whose reading shortens another card's 決まり字: read first, it
+// shows the marks of 決まり字の変化.
+int ownPoemThatShortensACard()
+{
+    const KimarijiTable &kimariji = filledKimariji();
+    for (int poem = 0; poem < MatchDeal::CardsPerSide; ++poem) {
+        KimarijiTable::PoemSet read;
+        read.set(std::size_t(poem));
+        for (int other = 0; other < 2 * MatchDeal::CardsPerSide; ++other) {
+            if (other != poem && kimariji.length(other, read) < kimariji.length(other))
+                return poem;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestMatchWindow : public QObject
@@ -507,6 +523,48 @@ private slots:
         rig.clock.advance(120000);
         QCOMPARE(rig.window.countdownLabel()->text(), countdown);
         QCOMPARE(rig.window.readingCountLabel()->text(), QStringLiteral("0首目／100首"));
+    }
+
+    void savesPicturesForReview_data()
+    {
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("match_memorizing") << false;
+        QTest::newRow("match_reading") << true;
+    }
+    void savesPicturesForReview()
+    {
+        QFETCH(bool, reading);
+        const int first = ownPoemThatShortensACard();
+        QVERIFY(first >= 0);
+        MatchChoice choice = choiceWith(reading ? 0 : MatchChoice::MaxMemorizeSeconds);
+        choice.speedPercent = 100;
+        choice.showKimarijiChanges = true;
+        Rig rig(testDeal({first, 70}), choice);
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        if (reading) {
+            QVERIFY(rig.reachUpper());
+            rig.clock.advance(1500);
+            QTest::mouseClick(&rig.field(), Qt::LeftButton, {}, rig.centreOf(first));
+            QCOMPARE(rig.window.takenLabel()->text(), QStringLiteral("取った札 1"));
+            // Into the 下の句 that leads to the next poem, while the shortened 決まり字 are marked.
+            rig.clock.advance(ReadingPace::SettleMs + ReadingPace::LowerMs / 2);
+            QCOMPARE(rig.window.stripHeading()->text(), QStringLiteral("下の句"));
+            QVERIFY(!rig.window.strip()->text().isEmpty());
+        } else {
+            rig.clock.advance(1000);
+            QCOMPARE(rig.window.countdownLabel()->text(), QStringLiteral("暗記 14:59"));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Every label and button of the bar shows its whole text.
+        for (QWidget *child : rig.window.findChildren<QWidget *>()) {
+            if (!child->isVisible() || (!qobject_cast<QLabel *>(child) && !qobject_cast<QPushButton *>(child))
+                || child == rig.window.statusLabel())
+                continue;
+            const QSize needed = child->minimumSizeHint().expandedTo(child->sizeHint());
+            QVERIFY2(child->width() >= needed.width() && child->height() >= needed.height(),
+                     qPrintable(child->objectName()));
+        }
+        saveScreenshot(&rig.window, QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void launcherOpensOneWindowAndBringsItForward()

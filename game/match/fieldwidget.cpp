@@ -188,7 +188,7 @@ void FieldWidget::relayout()
     const double cardHeight = FieldLayout::CardHeightCm * m_scale;
     m_cell = std::max(1, int(std::floor(std::min(cardWidth * CellPerCardWidth, cardHeight * CellPerCardHeight))));
     // As large as the gap between two rows holds, and never smaller than a kana stays legible.
-    const int kimarijiPixels = std::clamp(int(std::lround(m_scale * 0.8)), 10, 20);
+    const int kimarijiPixels = std::clamp(int(std::lround(m_scale * 0.85)), 10, 20);
     m_kimarijiFont = designFont(Gothic, 9);
     m_kimarijiFont.setPixelSize(kimarijiPixels);
     m_kimarijiBold = m_kimarijiFont;
@@ -211,8 +211,11 @@ QRect FieldWidget::kimarijiRect(const FieldPlace &place) const
     const QRect card = cardRect(place);
     const int height = QFontMetrics(m_kimarijiBold).height();
     const int gap = int(FieldLayout::RowGapCm * m_scale);
-    const int top = card.bottom() + 1 + std::max(0, (gap - height) / 2);
-    return {int(std::floor(slot.left())), top, int(std::ceil(slot.width())), height};
+    // Centred on the gap: on the smallest field the kana's ink is as tall as the gap, and only
+    // the empty top and bottom of the line reach over the cards on either side.
+    const int top = card.bottom() + 1 + (gap - height) / 2;
+    // A little short of the slot, so that two long ones side by side stay apart.
+    return {int(std::floor(slot.left())) + 2, top, int(std::floor(slot.width())) - 4, height};
 }
 
 QRect FieldWidget::cardArea(const FieldPlace &place) const
