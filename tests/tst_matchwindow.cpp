@@ -412,7 +412,7 @@ private slots:
         QVERIFY(rig.reachUpper());
         QTest::mouseClick(&rig.field(), Qt::LeftButton, {}, rig.centreOf(30));
         QCOMPARE(rig.field().phase(), FieldView::Phase::AwaitingSend);
-        QVERIFY(rig.window.statusLabel()->text().contains(QStringLiteral("送る札を自陣から選んでください")));
+        QVERIFY(rig.window.statusLabel()->text().startsWith(QStringLiteral("送る札を自陣から選んでください")));
 
         QTest::mouseClick(&rig.field(), Qt::LeftButton, {}, rig.centreOf(5));
         QCOMPARE(rig.field().phase(), FieldView::Phase::Reading);
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(!window.field()->placeOf(30));
         QCOMPARE(window.takenLabel()->text(), QStringLiteral("取った札 1"));
         view.setPhase(FieldView::Phase::AwaitingSend);
-        QVERIFY(window.statusLabel()->text().endsWith(QStringLiteral("送る札を自陣から選んでください")));
+        QVERIFY(window.statusLabel()->text().startsWith(QStringLiteral("送る札を自陣から選んでください")));
         view.moveCard(4, {Side::Opponent, Row::Upper, 14}, FieldView::Move::Sent);
         QCOMPARE(window.field()->placeOf(4), std::optional(FieldPlace{Side::Opponent, Row::Upper, 14}));
 
@@ -528,13 +528,17 @@ private slots:
     void savesPicturesForReview_data()
     {
         QTest::addColumn<bool>("reading");
-        QTest::newRow("match_memorizing") << false;
-        QTest::newRow("match_reading") << true;
+        QTest::addColumn<int>("first"); // the poem read first, -1 for one that shortens a 決まり字
+        QTest::newRow("match_memorizing") << false << -1;
+        QTest::newRow("match_reading") << true << -1;
+        QTest::newRow("match_sending") << true << 30;
     }
     void savesPicturesForReview()
     {
         QFETCH(bool, reading);
-        const int first = ownPoemThatShortensACard();
+        QFETCH(int, first);
+        if (first < 0)
+            first = ownPoemThatShortensACard();
         QVERIFY(first >= 0);
         MatchChoice choice = choiceWith(reading ? 0 : MatchChoice::MaxMemorizeSeconds);
         choice.speedPercent = 100;
@@ -546,6 +550,11 @@ private slots:
             rig.clock.advance(1500);
             QTest::mouseClick(&rig.field(), Qt::LeftButton, {}, rig.centreOf(first));
             QCOMPARE(rig.window.takenLabel()->text(), QStringLiteral("取った札 1"));
+            if (rig.field().phase() == FieldView::Phase::AwaitingSend) {
+                QVERIFY(rig.window.statusLabel()->text().startsWith(QStringLiteral("送る札を自陣から選んでください")));
+                saveScreenshot(&rig.window, QString::fromLatin1(QTest::currentDataTag()));
+                return;
+            }
             // Into the 下の句 that leads to the next poem, while the shortened 決まり字 are marked.
             rig.clock.advance(ReadingPace::SettleMs + ReadingPace::LowerMs / 2);
             QCOMPARE(rig.window.stripHeading()->text(), QStringLiteral("下の句"));
@@ -557,12 +566,12 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Every label and button of the bar shows its whole text.
         for (QWidget *child : rig.window.findChildren<QWidget *>()) {
-            if (!child->isVisible() || (!qobject_cast<QLabel *>(child) && !qobject_cast<QPushButton *>(child))
-                || child == rig.window.statusLabel())
+            if (!child->isVisible() || (!qobject_cast<QLabel *>(child) && !qobject_cast<QPushButton *>(child)) ||
+                child == rig.window.statusLabel())
                 continue;
             const QSize needed = child->minimumSizeHint().expandedTo(child->sizeHint());
             QVERIFY2(child->width() >= needed.width() && child->height() >= needed.height(),
-                     qPrintable(child->objectName()));
+                qPrintable(child->objectName()));
         }
         saveScreenshot(&rig.window, QString::fromLatin1(QTest::currentDataTag()));
     }

@@ -72,6 +72,7 @@ void FieldWidget::setCards(const QList<FieldCard> &cards)
         m_cardAt[card.place.index()] = card.poem;
     }
     m_kimariji.fill(QString());
+    m_kimarijiText.fill(QStaticText());
     m_shortened.reset();
     m_showsKimariji = false;
     m_drag = {};
@@ -128,6 +129,7 @@ void FieldWidget::setKimariji(const QList<FieldView::CardKimariji> &cards)
         m_kimariji[card.poem] = card.kimariji;
         m_shortened[card.poem] = card.shortened;
     }
+    m_kimarijiText.fill(QStaticText());
     m_showsKimariji = !cards.isEmpty();
     update();
 }
@@ -193,6 +195,8 @@ void FieldWidget::relayout()
     m_kimarijiFont.setPixelSize(kimarijiPixels);
     m_kimarijiBold = m_kimarijiFont;
     m_kimarijiBold.setBold(true);
+    m_kimarijiText.fill(QStaticText());
+    m_kimarijiHeight = QFontMetrics(m_kimarijiBold).height();
 }
 
 QRectF FieldWidget::toWidget(const QRectF &cm) const
@@ -209,7 +213,7 @@ QRect FieldWidget::kimarijiRect(const FieldPlace &place) const
 {
     const QRectF slot = toWidget(FieldLayout::slotRect(place));
     const QRect card = cardRect(place);
-    const int height = QFontMetrics(m_kimarijiBold).height();
+    const int height = m_kimarijiHeight;
     const int gap = int(FieldLayout::RowGapCm * m_scale);
     // Centred on the gap: on the smallest field the kana's ink is as tall as the gap, and only
     // the empty top and bottom of the line reach over the cards on either side.
@@ -350,9 +354,15 @@ void FieldWidget::paintEvent(QPaintEvent *event)
         const QRect rect = cardRect(place);
         if (!rect.adjusted(-HighlightReach, -HighlightReach, HighlightReach, HighlightReach).intersects(area))
             continue;
-        if (choosing && place.side == FieldPlace::Side::Own)
-            painter.fillRect(rect.adjusted(-3, -3, 3, 3), Choosable);
         paintCard(painter, poem, rect, FieldLayout::isTurned(place.side), false);
+        if (choosing && place.side == FieldPlace::Side::Own) {
+            // Inside the card's edge, in its margin: the 決まり字 in the gaps stay clear.
+            const int band = 3;
+            painter.fillRect(rect.left(), rect.top(), rect.width(), band, Choosable);
+            painter.fillRect(rect.left(), rect.bottom() - band + 1, rect.width(), band, Choosable);
+            painter.fillRect(rect.left(), rect.top() + band, band, rect.height() - 2 * band, Choosable);
+            painter.fillRect(rect.right() - band + 1, rect.top() + band, band, rect.height() - 2 * band, Choosable);
+        }
     }
 
     if (m_showsKimariji) {
@@ -378,16 +388,20 @@ void FieldWidget::paintEvent(QPaintEvent *event)
 
 void FieldWidget::paintMat(QPainter &painter, const QRect &area) const
 {
-    painter.fillRect(area, palette().color(QPalette::Window));
     const QSizeF field = FieldLayout::fieldSize();
-    const QRectF mat =
-        toWidget(QRectF(-MarginCm, -MarginCm, field.width() + 2 * MarginCm, field.height() + 2 * MarginCm));
-    painter.fillRect(snapped(mat).intersected(area), Mat);
+    const QRect mat =
+        snapped(toWidget(QRectF(-MarginCm, -MarginCm, field.width() + 2 * MarginCm, field.height() + 2 * MarginCm)));
+    // Each pixel once: at twice the scale a whole field is millions of them.
+    for (const QRect &outside : QRegion(area).subtracted(mat))
+        painter.fillRect(outside, palette().color(QPalette::Window));
+    painter.fillRect(mat.intersected(area), Mat);
 
     // Faint outlines where cards may lie, so a free slot shows as a place to drop a card.
     painter.setPen(QPen(SlotLine, 1));
     painter.setBrush(Qt::NoBrush);
     for (int index = 0; index < FieldPlace::PlaceCount; ++index) {
+        if (m_cardAt.at(index) >= 0 && m_cardAt.at(index) != (m_drag.moving ? m_drag.poem : -1))
+            continue;
         const QRect slot = cardRect(FieldPlace::fromIndex(index));
         if (slot.adjusted(-1, -1, 1, 1).intersects(area))
             painter.drawRect(slot.adjusted(0, 0, -1, -1));
@@ -410,7 +424,10 @@ void FieldWidget::paintCard(QPainter &painter, int poem, const QRect &rect, bool
     const int w = rect.width();
     const int h = rect.height();
     // The edge as four filled strips rather than a pen, so it lands on the same pixels turned.
-    painter.fillRect(0, 0, w, h, CardEdge);
+    painter.fillRect(0, 0, w, 1, CardEdge);
+    painter.fillRect(0, h - 1, w, 1, CardEdge);
+    painter.fillRect(0, 1, 1, h - 2, CardEdge);
+    painter.fillRect(w - 1, 1, 1, h - 2, CardEdge);
     painter.fillRect(1, 1, w - 2, h - 2, Card);
 
     const int cell = m_cell;
@@ -436,20 +453,25 @@ void FieldWidget::paintCard(QPainter &painter, int poem, const QRect &rect, bool
 void FieldWidget::paintKimariji(QPainter &painter, int poem, const QRect &rect) const
 {
     const bool shortened = m_shortened.test(std::size_t(poem));
-    const QFont &font = shortened ? m_kimarijiBold : m_kimarijiFont;
-    const QString &text = m_kimariji.at(poem);
+    QStaticText &text = m_kimarijiText[std::size_t(poem)];
+    if (text.text().isEmpty()) {
+        // Laid out once a reading: the field paints them all again on every scroll.
+        text.setText(m_kimariji.at(poem));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), shortened ? m_kimarijiBold : m_kimarijiFont);
+    }
+    const QSizeF size = text.size();
     painter.save();
-    painter.setFont(font);
+    painter.setFont(shortened ? m_kimarijiBold : m_kimarijiFont);
     painter.setPen(shortened ? Shortened : Ink);
-    // A 六字決まり may be wider than its slot on a small field: narrowed, not cut.
-    const int width = QFontMetrics(font).horizontalAdvance(text);
-    if (width > rect.width()) {
-        const double squeeze = double(rect.width()) / width;
-        painter.translate(rect.left(), rect.top());
-        painter.scale(squeeze, 1.0);
-        painter.drawText(QRectF(0, 0, width, rect.height()), Qt::AlignCenter, text);
+    const double top = rect.top() + (rect.height() - size.height()) / 2;
+    if (size.width() > rect.width()) {
+        // A 六字決まり may be wider than its slot on a small field: narrowed, not cut.
+        painter.translate(rect.left(), top);
+        painter.scale(rect.width() / size.width(), 1.0);
+        painter.drawStaticText(QPointF(0, 0), text);
     } else {
-        painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter, text);
+        painter.drawStaticText(QPointF(rect.left() + std::round((rect.width() - size.width()) / 2), top), text);
     }
     painter.restore();
 }

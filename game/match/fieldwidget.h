@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QRawFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include <array>
@@ -117,5 +118,7 @@ private:
     int m_cell = 0;   // a card's character cell
     QFont m_kimarijiFont;
     QFont m_kimarijiBold;
+    int m_kimarijiHeight = 0;
+    mutable std::array<QStaticText, 100> m_kimarijiText;
     mutable FaceCache m_faces;
 };

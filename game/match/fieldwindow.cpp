@@ -174,8 +174,8 @@ QWidget *FieldWindow::buildBar()
     m_countdown->setFont(designFont(Gothic, 10.5, true));
     // Wide enough for 「暗記 15:00」 and 「暗記 終了」 alike, so the bar does not shift each second.
     const QFontMetrics metrics = m_countdown->fontMetrics();
-    const int widest = std::max(metrics.horizontalAdvance(countdownText(15 * 60)),
-                                metrics.horizontalAdvance(QStringLiteral("暗記 終了")));
+    const int widest = std::max(
+        metrics.horizontalAdvance(countdownText(15 * 60)), metrics.horizontalAdvance(QStringLiteral("暗記 終了")));
     m_countdown->setMinimumWidth(widest + 4);
     row->addWidget(m_countdown);
 
@@ -312,7 +312,8 @@ void FieldWindow::setPhase(Phase phase)
             setStatus(QStringLiteral("読み始めました"));
         break;
     case Phase::AwaitingSend:
-        setStatus(m_takeText + QStringLiteral("　送る札を自陣から選んでください"));
+        // What to do first: on a narrow window the end of the line is cut off.
+        setStatus(QStringLiteral("送る札を自陣から選んでください　") + m_takeText);
         break;
     case Phase::Ended:
         if (before != Phase::Ended)
