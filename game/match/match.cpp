@@ -291,6 +291,9 @@ void Match::send(int poem, qint64 nowMs)
 void Match::finishReading(qint64 nowMs)
 {
     ++m_stepId;
+    // A dead card may have crossed the middle as this reading's penalty card.
+    if (!m_current.taken && m_placeOf.at(m_current.poem) >= 0)
+        m_current.place = FieldPlace::fromIndex(m_placeOf.at(m_current.poem));
     m_read.set(std::size_t(m_current.poem));
     m_reports << m_current;
     if (m_listener)

@@ -50,8 +50,9 @@ public:
     void setHalfVerseTiming(HalfVerseTiming *timing) { m_timing = timing; }
 
     // Lays out the deal's field and begins 暗記, or the reading at once when the choice gives
-    // no time to memorise. A deal that cannot be played (MatchDeal::problem()) starts nothing
-    // and gives false; a match already running is stopped first.
+    // no time to memorise; a match already running is stopped first. A deal that cannot be
+    // played (MatchDeal::problem()) starts nothing, stops nothing and gives false. Values of the
+    // choice out of range are brought into it.
     bool start(const MatchDeal &deal, const MatchChoice &choice);
     // 読み始める: ends 暗記 early. Nothing at any other time.
     void startReading();
@@ -64,6 +65,8 @@ public:
     // The window closes: nothing more happens, nothing more is reported.
     void stop();
 
+    // Ended before the first start, after stop() and at the match's end; only the end itself
+    // calls FieldView::matchEnded().
     Phase phase() const { return m_phase; }
     bool isRunning() const { return m_running; }
     const MatchChoice &choice() const { return m_choice; }
@@ -86,9 +89,11 @@ public:
     // A poem's 決まり字 given the poems read so far.
     QString currentKimariji(int poem) const;
 
-    const QList<ReadPoemReport> &readings() const { return m_reports; }
-    // The poem being read, as its report stands so far: after a take, its time is known.
+    // The reading in progress as far as it has gone (its poem, place, deciding moment, take,
+    // お手つき), from its 上の句's start; the last one once it is over.
     const ReadPoemReport &currentReading() const { return m_current; }
+    // Every reading that is over, in order.
+    const QList<ReadPoemReport> &readings() const { return m_reports; }
     // Complete once the phase is Ended; until then, the readings so far.
     MatchSummary summary() const;
 
@@ -104,7 +109,7 @@ private:
     void showVerse(const HalfVerse &verse, const HalfVerseTimes &times, qint64 startMs);
     void revealStep(quint64 verse, qint64 verseStartMs, int index);
     void beginUpper(qint64 startMs);
-        void take(qint64 nowMs);
+    void take(qint64 nowMs);
     void touch(int poem);
     void send(int poem, qint64 nowMs);
     void receivePenaltyCard();

@@ -66,6 +66,13 @@ public:
     void setLateness(qint64 ms) { m_lateMs = ms; }
 
     int pendingCount() const { return int(m_pending.size()); }
+    // When the next pending step runs, lateness included; -1 when none is pending.
+    qint64 nextDueMs() const
+    {
+        auto next = std::min_element(m_pending.begin(), m_pending.end(),
+                                     [](const Pending &a, const Pending &b) { return a.due < b.due; });
+        return next == m_pending.end() ? -1 : next->due + m_lateMs;
+    }
 
 private:
     struct Pending
