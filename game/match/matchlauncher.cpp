@@ -79,10 +79,11 @@ void MatchLauncher::open()
     connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::matchEnded);
     connect(window, &QObject::destroyed, this, &MatchLauncher::windowGone);
 
-    centreOnScreen(window);
-    window->show();
+    // Laid out before it shows, so the window never opens on an empty field.
     if (!window->startMatch(deal, choice))
         qWarning("一人取り: the deal cannot be played: %s", qPrintable(deal.problem()));
+    centreOnScreen(window);
+    window->show();
 }
 
 void MatchLauncher::windowGone()
