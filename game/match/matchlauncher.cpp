@@ -26,7 +26,8 @@ MatchLauncher::MatchLauncher(const VerseTable &verses, QWidget *parentForDialogs
     : m_verses(verses)
     , m_parent(parentForDialogs)
     , m_kimariji(verses)
-{ }
+{
+}
 
 MatchLauncher::~MatchLauncher()
 {
