@@ -1,0 +1,55 @@
+#pragma once
+
+#include "match/matchdeal.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "poems/kimariji.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class FieldWindow;
+class Match;
+class MatchSummary;
+class ReadPoemListener;
+class VerseTable;
+class QWidget;
+
+// 一人取り… as the program runs it: the start dialog, then a match on the real clock in its own window.
+// One window at a time: asked again while one is open, it brings that one forward.
+class MatchLauncher : public QObject
+{
+    Q_OBJECT
+
+public:
+    MatchLauncher(const VerseTable &verses, QWidget *parentForDialogs);
+    ~MatchLauncher() override;
+
+    void open();
+    // Told of every poem read in the matches from now on (the history).
+    void setReadPoemListener(ReadPoemListener *listener);
+
+    FieldWindow *window() const { return m_window; }
+    Match *match() const { return m_match.get(); }
+
+    // The same field, its poems read before any 空札: what a test of the real program needs to reach
+    // a take quickly.
+    static MatchDeal fieldFirst(const MatchDeal &deal);
+
+signals:
+    void matchEnded(const MatchSummary &summary);
+
+private:
+    void windowGone();
+
+    const VerseTable &m_verses;
+    QPointer<QWidget> m_parent;
+    SystemClock m_clock;
+    ClockSeededRandom m_random{m_clock};
+    KimarijiTable m_kimariji;
+    ReadPoemListener *m_listener = nullptr;
+    std::unique_ptr<Match> m_match;
+    QPointer<FieldWindow> m_window;
+};
