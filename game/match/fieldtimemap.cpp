@@ -290,7 +290,7 @@ void FieldTimeMap::paintEvent(QPaintEvent *)
         painter.drawRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5));
         if (blank)
             continue;
-        const QString figure = MatchLook::secondsFigure(m_times.places.at(index).ms);
+        const QString figure = secondsFigure(m_times.places.at(index).ms);
         if (figureMetrics.horizontalAdvance(figure) + 4 <= card.width() && figureMetrics.height() <= card.height()) {
             painter.setPen(MatchLook::textOn(fill));
             painter.drawText(card, Qt::AlignCenter, figure);

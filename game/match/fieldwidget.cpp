@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString Mincho = QStringLiteral("ＭＳ 明朝");
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 const QColor Mat(0xb4, 0xc0, 0xad);
 const QColor SlotLine(0x9f, 0xac, 0x98);
@@ -191,7 +189,7 @@ void FieldWidget::relayout()
     m_cell = std::max(1, int(std::floor(std::min(cardWidth * CellPerCardWidth, cardHeight * CellPerCardHeight))));
     // As large as the gap between two rows holds, and never smaller than a kana stays legible.
     const int kimarijiPixels = std::clamp(int(std::lround(m_scale * 0.85)), 10, 20);
-    m_kimarijiFont = designFont(Gothic, 9);
+    m_kimarijiFont = designFont(FontName::PGothic, 9);
     m_kimarijiFont.setPixelSize(kimarijiPixels);
     m_kimarijiBold = m_kimarijiFont;
     m_kimarijiBold.setBold(true);
@@ -437,7 +435,7 @@ void FieldWidget::paintCard(QPainter &painter, int poem, const QRect &rect, bool
     if (run.isEmpty()) {
         // No raw font for the face: the slow way, a character a cell.
         const QString kana = m_verses.at(VerseTable::ShimoKana, poem);
-        QFont font = designFont(Mincho, 9);
+        QFont font = designFont(FontName::Mincho, 9);
         font.setPixelSize(cell);
         painter.setFont(font);
         for (int i = 0; i < kana.size() && i < VerseTable::ShimoLength; ++i) {
@@ -479,7 +477,7 @@ void FieldWidget::paintKimariji(QPainter &painter, int poem, const QRect &rect) 
 const QGlyphRun &FieldWidget::faceRun(int poem, int cell) const
 {
     if (m_faces.cell != cell) {
-        QFont font = designFont(Mincho, 9);
+        QFont font = designFont(FontName::Mincho, 9);
         font.setPixelSize(cell);
         m_faces.font = QRawFont::fromFont(font, QFontDatabase::Japanese);
         m_faces.runs.fill(QGlyphRun());

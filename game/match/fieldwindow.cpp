@@ -4,6 +4,7 @@
 #include "match/homepositions.h"
 #include "match/match.h"
 #include "platform/fonts.h"
+#include "platform/secondsfigure.h"
 #include "play/verticaltext.h"
 #include "poems/versetable.h"
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
-const QString Mincho = QStringLiteral("ＭＳ 明朝");
 
 // The board's strip: a pale green panel in a teal frame.
 const QColor StripTeal(0, 128, 128);
@@ -39,18 +38,6 @@ constexpr int LargestStripCell = 24;
 constexpr int StripFrame = 3;
 constexpr int StripPadding = 6;
 constexpr int HeadingHeight = 18;
-
-// A time in seconds as the training windows write one: hundredths, a true minus sign for a take
-// before the deciding moment, none for one that rounds to nothing.
-QString secondsFigure(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return QStringLiteral("—");
-    const double shown = std::round(seconds * 100) / 100;
-    if (shown == 0)
-        return QStringLiteral("0.00");
-    return (shown < 0 ? QString(QChar(0x2212)) : QString()) + QString::number(std::abs(shown), 'f', 2);
-}
 
 QString countdownText(int seconds)
 {
@@ -108,7 +95,7 @@ FieldWindow::FieldWindow(const VerseTable &verses, QWidget *parent)
 {
     setObjectName(QStringLiteral("FieldWindow"));
     setWindowTitle(QStringLiteral("一人取り"));
-    setFont(designFont(Gothic, 9));
+    setFont(designFont(FontName::PGothic, 9));
 
     m_field = new FieldWidget(m_verses);
     m_fieldArea = new QScrollArea(this);
@@ -171,7 +158,7 @@ QWidget *FieldWindow::buildBar()
 
     m_countdown = new QLabel(countdownText(0), bar);
     m_countdown->setObjectName(QStringLiteral("countdownLabel"));
-    m_countdown->setFont(designFont(Gothic, 10.5, true));
+    m_countdown->setFont(designFont(FontName::PGothic, 10.5, true));
     // Wide enough for 「暗記 15:00」 and 「暗記 終了」 alike, so the bar does not shift each second.
     const QFontMetrics metrics = m_countdown->fontMetrics();
     const int widest = std::max(
@@ -207,7 +194,7 @@ QWidget *FieldWindow::buildStrip()
     m_strip->setObjectName(QStringLiteral("stripText"));
     m_strip->setCharactersPerRow(1);
     m_strip->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_strip->setFont(designFont(Mincho, 12));
+    m_strip->setFont(designFont(FontName::Mincho, 12));
     QPalette palette = m_strip->palette();
     palette.setColor(QPalette::Window, PaleGreen);
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -216,7 +203,7 @@ QWidget *FieldWindow::buildStrip()
     m_stripHeading = new QLabel;
     m_stripHeading->setObjectName(QStringLiteral("stripHeading"));
     m_stripHeading->setAlignment(Qt::AlignCenter);
-    QFont small = designFont(Gothic, 9);
+    QFont small = designFont(FontName::PGothic, 9);
     small.setPixelSize(11);
     m_stripHeading->setFont(small);
 
@@ -284,7 +271,7 @@ void FieldWindow::removeCard(int poem)
     if (m_match && m_match->currentReading().taken && m_match->currentReading().poem == poem) {
         const ReadPoemReport &report = m_match->currentReading();
         m_takeText = QStringLiteral("取り　%1秒（決まり字「%2」から）")
-                         .arg(secondsFigure(double(report.takeMs()) / 1000.0), report.kimariji);
+                         .arg(secondsFigure(report.takeMs()), report.kimariji);
     }
     setStatus(m_takeText);
 }

@@ -1,5 +1,7 @@
 #include "match/homepositions.h"
 
+#include "match/matchchoice.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -7,11 +9,10 @@
 
 namespace {
 
-const QString Group = QStringLiteral("Match");
 // Entries "poem-row-slot" apart by spaces, poem numbers as players count them (1..100), rows
 // 0 上段 1 中段 2 下段, slots 0..14 from the left: no commas, which the settings file would
 // take for a list.
-const QString Key = QStringLiteral("HomePositions");
+const QString PlacesKey = QStringLiteral("HomePositions");
 
 } // namespace
 
@@ -25,9 +26,9 @@ std::array<int, 100> HomePositions::filledWithNone()
 HomePositions::Loaded HomePositions::load(QSettings &settings)
 {
     Loaded loaded;
-    settings.beginGroup(Group);
-    const bool present = settings.contains(Key);
-    const QVariant value = settings.value(Key);
+    settings.beginGroup(MatchChoice::SettingsGroup);
+    const bool present = settings.contains(PlacesKey);
+    const QVariant value = settings.value(PlacesKey);
     settings.endGroup();
     if (!present)
         return loaded;
@@ -62,8 +63,8 @@ void HomePositions::save(QSettings &settings) const
         if (const std::optional<FieldPlace> place = placeOf(poem))
             entries << QStringLiteral("%1-%2-%3").arg(poem + 1).arg(int(place->row)).arg(place->slot);
     }
-    settings.beginGroup(Group);
-    settings.setValue(Key, entries.join(u' '));
+    settings.beginGroup(MatchChoice::SettingsGroup);
+    settings.setValue(PlacesKey, entries.join(u' '));
     settings.endGroup();
 }
 

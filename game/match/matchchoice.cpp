@@ -4,7 +4,6 @@
 
 namespace {
 
-const QString Group = QStringLiteral("Match");
 const QString MemorizeKey = QStringLiteral("MemorizeSeconds");
 const QString SpeedKey = QStringLiteral("SpeedPercent");
 const QString ScriptKey = QStringLiteral("UpperScript");
@@ -55,7 +54,7 @@ MatchChoice::Loaded MatchChoice::load(QSettings &settings)
 {
     Loaded loaded;
     MatchChoice &choice = loaded.choice;
-    settings.beginGroup(Group);
+    settings.beginGroup(MatchChoice::SettingsGroup);
     readNumber(settings, MemorizeKey, 0, MaxMemorizeSeconds, choice.memorizeSeconds, loaded.damaged);
     readNumber(settings, SpeedKey, MinSpeedPercent, MaxSpeedPercent, choice.speedPercent, loaded.damaged);
     if (settings.contains(ScriptKey)) {
@@ -73,7 +72,7 @@ MatchChoice::Loaded MatchChoice::load(QSettings &settings)
 
 void MatchChoice::save(QSettings &settings) const
 {
-    settings.beginGroup(Group);
+    settings.beginGroup(MatchChoice::SettingsGroup);
     settings.setValue(MemorizeKey, memorizeSeconds);
     settings.setValue(SpeedKey, speedPercent);
     settings.setValue(ScriptKey, kamiColumn == VerseTable::KamiKanji ? Kanji : Kana);

@@ -2,12 +2,16 @@
 
 #include "poems/versetable.h"
 
+#include <QString>
+
 class QSettings;
 
 // What the player chose in the match's start dialog; kept in the settings store under the
 // group "Match".
 struct MatchChoice
 {
+    // The settings store's group of everything a match keeps: the choice and the 定位置.
+    static inline const QString SettingsGroup = QStringLiteral("Match");
     static constexpr int MaxMemorizeSeconds = 15 * 60;
     static constexpr int MinSpeedPercent = 50;
     static constexpr int MaxSpeedPercent = 200;

@@ -54,13 +54,6 @@ QColor textOn(const QColor &fill)
     return luminance < 0.5 ? QColor(Qt::white) : Text;
 }
 
-QString secondsFigure(qint64 ms)
-{
-    const qint64 hundredths = (std::llabs(ms) + 5) / 10;
-    const QString figure = QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
-    return ms < 0 && hundredths > 0 ? QChar(0x2212) + figure : figure;
-}
-
 QString secondsText(std::optional<qint64> ms)
 {
     if (!ms)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secondsfigure.h"
+
 #include <QColor>
 #include <QString>
 #include <QtGlobal>
@@ -40,8 +42,6 @@ QColor textOn(const QColor &fill);
 // 「1.32秒」: hundredths of a second, a true minus sign before the deciding moment, 「－」 for
 // no time at all.
 QString secondsText(std::optional<qint64> ms);
-// Without the unit: 「1.32」.
-QString secondsFigure(qint64 ms);
 // The whole match as a clock shows it: m:ss.
 QString clockText(qint64 ms);
 

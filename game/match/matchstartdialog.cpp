@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString Gothic = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int Speeds[] = {50, 75, 100, 125, 150, 200};
 
 QString speedName(int percent)
@@ -42,7 +41,7 @@ MatchStartDialog::MatchStartDialog(QSettings &settings, QWidget *parent)
 {
     setObjectName(QStringLiteral("MatchStartDialog"));
     setWindowTitle(QStringLiteral("一人取り"));
-    setFont(designFont(Gothic, 9));
+    setFont(designFont(FontName::PGothic, 9));
 
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);

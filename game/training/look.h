@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fonts.h"
+#include "platform/secondsfigure.h"
 
 #include <QColor>
 #include <QString>
@@ -30,11 +31,6 @@ inline const QColor Blank(0xfb, 0xfb, 0xfb);
 // Text that steps back: a poem left out of a set, a lost question.
 inline const QColor Muted(0x80, 0x80, 0x80);
 
-// A time in seconds as the training windows show it, in hundredths: one taken before the
-// deciding character is negative, with a true minus sign; one that rounds to nothing has no
-// sign; a time that is no number shows as a dash.
-QString secondsFigure(double seconds);
-
 // A chart as the training windows draw one: no legend, no animation, a white plot area on
 // the page's own background.
 QChart *plainChart();
@@ -45,4 +41,3 @@ void styleAxis(QAbstractAxis *axis, const QString &title);
 
 } // namespace Look
 
-using Look::secondsFigure;
