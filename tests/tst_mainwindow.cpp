@@ -230,6 +230,8 @@ private slots:
             {2, "mna14", "", ""},
             {2, "mnusum", "百人一首一覧(&S)", ""},
             {1, "training", "練習(&P)", ""},
+            {2, "match", "一人取り(&M)...", ""},
+            {2, "trainingSeparator0", "", ""},
             {2, "practiceSet", "出題範囲(&S)", ""},
             {3, "setAll", "すべての札(&A)", ""},
             {3, "practiceSeparator1", "", ""},

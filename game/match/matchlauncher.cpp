@@ -4,6 +4,7 @@
 #include "match/homepositions.h"
 #include "match/match.h"
 #include "match/matchstartdialog.h"
+#include "match/matchsummarywindow.h"
 #include "platform/messagebox.h"
 #include "platform/placement.h"
 
@@ -31,12 +32,23 @@ MatchLauncher::MatchLauncher(const VerseTable &verses, QWidget *parentForDialogs
 
 MatchLauncher::~MatchLauncher()
 {
+    delete m_summary;
     if (m_window) {
         m_window->setMatch(nullptr);
         delete m_window;
     }
     if (m_match)
         m_match->stop();
+}
+
+FieldWindow *MatchLauncher::window() const
+{
+    return m_window;
+}
+
+MatchSummaryWindow *MatchLauncher::summaryWindow() const
+{
+    return m_summary;
 }
 
 void MatchLauncher::setReadPoemListener(ReadPoemListener *listener)
@@ -78,6 +90,7 @@ void MatchLauncher::open()
     m_match->setReadPoemListener(m_listener);
     window->setMatch(m_match.get());
     connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::matchEnded);
+    connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::showSummary);
     connect(window, &QObject::destroyed, this, &MatchLauncher::windowGone);
 
     // Laid out before it shows, so the window never opens on an empty field.
@@ -85,6 +98,26 @@ void MatchLauncher::open()
         qWarning("一人取り: the deal cannot be played: %s", qPrintable(deal.problem()));
     centreOnScreen(window);
     window->show();
+}
+
+void MatchLauncher::showSummary(const MatchSummary &summary)
+{
+    delete m_summary;
+    auto *summaryWindow = new MatchSummaryWindow(summary, m_verses);
+    summaryWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_summary = summaryWindow;
+    connect(summaryWindow, &MatchSummaryWindow::againRequested, this, &MatchLauncher::playAgain);
+    summaryWindow->show();
+    summaryWindow->raise();
+    summaryWindow->activateWindow();
+}
+
+void MatchLauncher::playAgain()
+{
+    // The finished field gives way to the next match's, which starts from the dialog as the
+    // first did, so the player may change the choices between matches.
+    delete m_window;
+    open();
 }
 
 void MatchLauncher::windowGone()

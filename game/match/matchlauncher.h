@@ -12,6 +12,7 @@
 
 class FieldWindow;
 class Match;
+class MatchSummaryWindow;
 class MatchSummary;
 class ReadPoemListener;
 class VerseTable;
@@ -31,7 +32,9 @@ public:
     // Told of every poem read in the matches from now on (the history).
     void setReadPoemListener(ReadPoemListener *listener);
 
-    FieldWindow *window() const { return m_window; }
+    FieldWindow *window() const;
+    // The results of the match just ended, until the player closes them.
+    MatchSummaryWindow *summaryWindow() const;
     Match *match() const { return m_match.get(); }
 
     // The same field, its poems read before any 空札: what a test of the real program needs to reach
@@ -43,6 +46,8 @@ signals:
 
 private:
     void windowGone();
+    void showSummary(const MatchSummary &summary);
+    void playAgain();
 
     const VerseTable &m_verses;
     QPointer<QWidget> m_parent;
@@ -52,4 +57,5 @@ private:
     ReadPoemListener *m_listener = nullptr;
     std::unique_ptr<Match> m_match;
     QPointer<FieldWindow> m_window;
+    QPointer<MatchSummaryWindow> m_summary;
 };

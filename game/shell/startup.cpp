@@ -157,6 +157,8 @@ void Program::connectTraining()
         main->menu(QStringLiteral("training"))->setEnabled(false);
         return;
     }
+    m_match = std::make_unique<MatchLauncher>(m_verseTable, main);
+    m_match->setReadPoemListener(&m_training->readPoemListener());
     QAction *showKimariji = main->action(QStringLiteral("showKimariji"));
     showKimariji->setChecked(m_training->showsKimariji());
     connect(showKimariji, &QAction::toggled, this, [this](bool on) { m_training->setShowsKimariji(on); });
@@ -176,6 +178,7 @@ void Program::connectTraining()
     connect(&practice, &Practice::newGameRequested, this, [this] { m_game.armNewGameAfterResult(); });
     connect(&practice, &Practice::closeRequested, this, [this] { m_game.stopGame(); });
 
+    on("match", [this] { m_match->open(); });
     on("progress", [this] { m_training->showProgress(); });
     on("exportAnswers", [this, main] { m_training->exportAnswers(main); });
     on("exportPoems", [this, main] { m_training->exportPoems(main); });

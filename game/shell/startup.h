@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "match/matchlauncher.h"
 #include "play/appdialogs.h"
 #include "play/board.h"
 #include "play/game.h"
@@ -48,6 +49,8 @@ public:
     PoemList &poemList() { return m_poemList; }
     // Null until Main() has filled the poem table it is computed from.
     Training *training() const { return m_training.get(); }
+    // 一人取り: null until the main window is up.
+    MatchLauncher *matchLauncher() const { return m_match.get(); }
     SplashWindow *splashWindow() const;
     MainWindow *mainWindow() const;
 
@@ -76,6 +79,7 @@ private:
     PictureViewers m_pictures{m_game, m_settings, m_board};
     PoemList m_poemList;
     std::unique_ptr<Training> m_training;
+    std::unique_ptr<MatchLauncher> m_match;
     QPointer<SplashWindow> m_splash;
     QPointer<MainWindow> m_mainWindow;
 };
