@@ -647,6 +647,17 @@ private slots:
         std::sort(sorted.begin(), sorted.end());
         std::sort(drawnSorted.begin(), drawnSorted.end());
         QCOMPARE(sorted, drawnSorted);
+
+        // A short match for the real program's test: three cards a side, still where the
+        // draw laid them, and read first.
+        const MatchDeal shortDeal = MatchLauncher::fieldFirst(drawn, 3);
+        QVERIFY(shortDeal.problem().isEmpty());
+        QCOMPARE(shortDeal.cards.size(), 6);
+        for (const FieldCard &card : shortDeal.cards) {
+            QVERIFY(drawn.cards.contains(card));
+            QVERIFY(shortDeal.readingOrder.indexOf(card.poem) < 6);
+        }
+        QCOMPARE(shortDeal.readingOrder.size(), drawn.readingOrder.size());
     }
 };
 

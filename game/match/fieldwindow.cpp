@@ -321,11 +321,30 @@ void FieldWindow::setStrip(const Strip &strip)
         m_lastUpperPoem = strip.poem;
         ++m_readingNumber;
         showCounts();
+        emit upperVerseBegan(strip.poem);
     }
+    if (!strip.upper && strip.poem >= 0 && strip.poem == m_lastUpperPoem && strip.poem != m_lastToldPoem)
+        tellOutcome(strip.poem);
     m_stripHeading->setText(strip.poem < 0 ? QStringLiteral("序歌")
                             : strip.upper  ? QStringLiteral("上の句")
                                            : QStringLiteral("下の句"));
     m_strip->setText(strip.text.left(std::clamp(strip.shown, 0, int(strip.text.size()))));
+}
+
+void FieldWindow::tellOutcome(int poem)
+{
+    // A take and an お手つき said so as they happened; what passed without a touch is said as
+    // the reading moves on, since a practising player wants to know what they let go.
+    m_lastToldPoem = poem;
+    if (!m_match || m_match->currentReading().poem != poem)
+        return;
+    const ReadPoemReport &reading = m_match->currentReading();
+    if (reading.taken || reading.fault != ReadPoemReport::Fault::None)
+        return;
+    if (reading.karafuda)
+        setStatus(QStringLiteral("空札でした（決まり字「%1」）").arg(reading.kimariji));
+    else
+        setStatus(QStringLiteral("取れなかった札：決まり字「%1」（%2）").arg(reading.kimariji, FieldRegion::of(reading.place).name()));
 }
 
 void FieldWindow::setKimariji(const QList<CardKimariji> &cards)

@@ -60,12 +60,15 @@ public:
 signals:
     // The match is over (FieldView::matchEnded): the summary goes to whoever shows it.
     void matchFinished(const MatchSummary &summary);
+    // A poem's 上の句 has begun: its first character is about to show.
+    void upperVerseBegan(int poem);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void tellOutcome(int poem);
     QWidget *buildBar();
     QWidget *buildStrip();
     void rememberArrangement();
@@ -78,6 +81,7 @@ private:
     int m_total = 100;
     int m_readingNumber = 0;
     int m_lastUpperPoem = -1;
+    int m_lastToldPoem = -1; // whose reading's outcome the status line has said
     int m_takenCount = 0;
     int m_faultCount = 0;
     QString m_takeText; // the last take's line, shown again once its card is sent

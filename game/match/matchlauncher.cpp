@@ -11,14 +11,39 @@
 #include <QSettings>
 
 #include <bitset>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
 // A test hook, not a setting: the real-X smoke test sets VELMO_MATCH_DEAL=field-first so that the
-// first poems read are the field's and a take comes within seconds of the start.
+// first poems read are the field's and a take comes within seconds of the start, and reads on
+// standard output where on the screen each card read lies, as a player sees it.
+// "field-first:N" keeps only N cards a side, for a match short enough to play to its end.
 bool fieldFirstAsked()
 {
-    return qEnvironmentVariable("VELMO_MATCH_DEAL") == QLatin1String("field-first");
+    return qEnvironmentVariable("VELMO_MATCH_DEAL").startsWith(QLatin1String("field-first"));
+}
+
+int fieldFirstCardsPerSide()
+{
+    const QString asked = qEnvironmentVariable("VELMO_MATCH_DEAL");
+    const qsizetype colon = asked.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int count = colon < 0 ? 0 : asked.mid(colon + 1).toInt(&ok);
+    return ok && count > 0 && count < MatchDeal::CardsPerSide ? count : MatchDeal::CardsPerSide;
+}
+
+void traceUpperVerse(const FieldWindow &window, int poem)
+{
+    const std::optional<FieldPlace> place = window.match() ? window.match()->placeOf(poem) : std::nullopt;
+    if (!place) {
+        std::printf("match: upper %d karafuda\n", poem + 1);
+    } else {
+        const QPoint centre = window.field()->mapToGlobal(window.field()->cardRect(*place).center());
+        std::printf("match: upper %d card %d %d\n", poem + 1, centre.x(), centre.y());
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -69,6 +94,7 @@ void MatchLauncher::open()
 
     QSettings settings;
     MatchStartDialog dialog(settings, m_parent);
+    centreOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || m_window)
         return;
     const MatchChoice choice = dialog.choice();
@@ -81,7 +107,7 @@ void MatchLauncher::open()
     }
     MatchDeal deal = MatchDeal::draw(m_random, m_kimariji, home.positions);
     if (fieldFirstAsked())
-        deal = fieldFirst(deal);
+        deal = fieldFirst(deal, fieldFirstCardsPerSide());
 
     auto *window = new FieldWindow(m_verses);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -92,6 +118,13 @@ void MatchLauncher::open()
     connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::matchEnded);
     connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::showSummary);
     connect(window, &QObject::destroyed, this, &MatchLauncher::windowGone);
+    if (fieldFirstAsked()) {
+        connect(window, &FieldWindow::upperVerseBegan, window, [window](int poem) { traceUpperVerse(*window, poem); });
+        connect(window, &FieldWindow::matchFinished, window, [] {
+            std::printf("match: ended\n");
+            std::fflush(stdout);
+        });
+    }
 
     // Laid out before it shows, so the window never opens on an empty field.
     if (!window->startMatch(deal, choice))
@@ -126,12 +159,21 @@ void MatchLauncher::windowGone()
     m_match.reset();
 }
 
-MatchDeal MatchLauncher::fieldFirst(const MatchDeal &deal)
+MatchDeal MatchLauncher::fieldFirst(const MatchDeal &deal, int cardsPerSide)
 {
-    std::bitset<VerseTable::PoemCount> onField;
-    for (const FieldCard &card : deal.cards)
-        onField.set(std::size_t(card.poem));
     MatchDeal reordered = deal;
+    reordered.cards.clear();
+    int kept[2] = {0, 0};
+    for (const FieldCard &card : deal.cards) {
+        int &side = kept[int(card.place.side)];
+        if (side < cardsPerSide) {
+            reordered.cards << card;
+            ++side;
+        }
+    }
+    std::bitset<VerseTable::PoemCount> onField;
+    for (const FieldCard &card : reordered.cards)
+        onField.set(std::size_t(card.poem));
     reordered.readingOrder.clear();
     QList<int> karafuda;
     for (const int poem : deal.readingOrder)

@@ -38,8 +38,8 @@ public:
     Match *match() const { return m_match.get(); }
 
     // The same field, its poems read before any 空札: what a test of the real program needs to reach
-    // a take quickly.
-    static MatchDeal fieldFirst(const MatchDeal &deal);
+    // a take quickly; with fewer cards a side, only the first of each side's cards stay.
+    static MatchDeal fieldFirst(const MatchDeal &deal, int cardsPerSide = MatchDeal::CardsPerSide);
 
 signals:
     void matchEnded(const MatchSummary &summary);
