@@ -2,6 +2,9 @@
 #include "platform/fonts.h"
 #include "training/history/historydata.h"
 #include "poems/kimariji.h"
+#include "match/fieldtimemap.h"
+#include "match/matchlook.h"
+#include "training/progress/matchpage.h"
 #include "training/progress/progresswindow.h"
 
 #include <QAbstractButton>
@@ -13,6 +16,8 @@
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -69,6 +74,50 @@ HistorySummary realisticSummary()
     }
     summary.answerCount = answers;
     return summary;
+}
+
+// Takes of `count` cards at `place`, `seconds` from the deciding moment on average; its region
+// gains them too.
+void addTakes(MatchRecord &record, const FieldPlace &place, qint64 count, double seconds)
+{
+    const TakeTimes takes{count, seconds * double(count)};
+    record.places[place.index()].add(takes);
+    record.regions[FieldRegion::of(place).index()].add(takes);
+    record.allTakes.add(takes);
+}
+
+// A club player's dozen matches: quick on 自陣's 下段 and their own left, slow on 敵陣's far
+// right and the 上段 between the sides; every slot played at least once, a few many times.
+MatchRecord realisticMatches()
+{
+    QRandomGenerator random(20240715);
+    MatchRecord record;
+    for (int index = 0; index < FieldPlace::PlaceCount; ++index) {
+        const FieldPlace place = FieldPlace::fromIndex(index);
+        if (index % 13 == 5)
+            continue; // a slot the player never uses
+        const bool own = place.side == FieldPlace::Side::Own;
+        double seconds = own ? 0.55 : 0.95;
+        seconds += place.row == FieldPlace::Row::Upper ? 0.25 : place.row == FieldPlace::Row::Middle ? 0.1 : 0.0;
+        seconds += (place.half() == FieldPlace::Half::Right ? 0.2 : 0.0) + random.generateDouble() * 0.4;
+        addTakes(record, place, 1 + random.bounded(11), seconds);
+    }
+    record.matches = 12;
+    record.readings = 1200;
+    record.missed = 600 - record.taken();
+    record.faultsOnKarafuda = 20;
+    record.faultsWrongSide = 15;
+    record.cardsSent = 80;
+    record.cardsReceived = 35;
+    return record;
+}
+
+FieldTimeMap *openMatchPage(ProgressWindow *window)
+{
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("progressTabs"));
+    tabs->setCurrentIndex(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return window->findChild<FieldTimeMap *>();
 }
 
 // The colour most of a cell is painted in: its band's fill, whatever text and border it has.
@@ -467,6 +516,174 @@ private slots:
         QCOMPARE(seriesNamed(view, QStringLiteral("dayAverages"))->count(), 2);
     }
 
+    // Each slot and each region shows its average over its takes, to the millisecond; a damaged
+    // figure shows as a slot where nothing was taken.
+    void matchPageMapsTheAverages_data()
+    {
+        QTest::addColumn<qint64>("taken");
+        QTest::addColumn<double>("totalSeconds");
+        QTest::addColumn<int>("count"); // as the map shows it, 0 for blank
+        QTest::addColumn<qint64>("ms");
+
+        QTest::newRow("two takes") << qint64(2) << 1.7 << 2 << qint64(850);
+        QTest::newRow("rounded to the millisecond") << qint64(3) << 1.0 << 3 << qint64(333);
+        QTest::newRow("taken before the deciding moment") << qint64(1) << -0.2 << 1 << qint64(-200);
+        QTest::newRow("no take") << qint64(0) << 0.0 << 0 << qint64(0);
+        QTest::newRow("damaged: a negative count") << qint64(-4) << 2.0 << 0 << qint64(0);
+        QTest::newRow("damaged: seconds that are no number") << qint64(2) << std::nan("") << 0 << qint64(0);
+    }
+
+    void matchPageMapsTheAverages()
+    {
+        QFETCH(qint64, taken);
+        QFETCH(double, totalSeconds);
+        QFETCH(int, count);
+        QFETCH(qint64, ms);
+        const FieldPlace place{FieldPlace::Side::Opponent, FieldPlace::Row::Upper, 12}; // 敵陣 上段 右
+        const FieldRegion region = FieldRegion::of(place);
+        MatchRecord record;
+        record.matches = 1;
+        record.readings = 100;
+        record.places[place.index()] = {taken, totalSeconds};
+        record.regions[region.index()] = {taken, totalSeconds};
+        // Another region, so that one slot's figures never stand for the whole field.
+        addTakes(record, {FieldPlace::Side::Own, FieldPlace::Row::Lower, 0}, 5, 0.4);
+
+        auto window = openWindow();
+        window->setMatches(record);
+        window->show();
+        // Built only when first looked at, so that the window opens fast.
+        QVERIFY(!window->findChild<FieldTimeMap *>());
+        FieldTimeMap *map = openMatchPage(window.get());
+        QVERIFY(map);
+        QVERIFY(map->isVisible());
+
+        const FieldTimes &times = map->times();
+        QCOMPARE(times.places[place.index()].count, count);
+        QCOMPARE(times.regions[region.index()].count, count);
+        QCOMPARE(map->isBlank(place), count == 0);
+        if (count > 0) {
+            QCOMPARE(times.places[place.index()].ms, ms);
+            QCOMPARE(times.regions[region.index()].ms, ms);
+            QVERIFY2(map->regionText(region).contains(MatchLook::secondsText(ms)), qPrintable(map->regionText(region)));
+        }
+        const FieldRegion ownLowerLeft{FieldPlace::Side::Own, FieldPlace::Row::Lower, FieldPlace::Half::Left};
+        QCOMPARE(times.regions[ownLowerLeft.index()].count, 5);
+        QCOMPARE(times.regions[ownLowerLeft.index()].ms, 400);
+        QCOMPARE(times.places[(FieldPlace{FieldPlace::Side::Own, FieldPlace::Row::Lower, 1}).index()].count, 0);
+
+        // Fresh figures reach the map already built.
+        window->setMatches(MatchRecord{});
+        window->setMatches(realisticMatches());
+        QCOMPARE(map->times().places[place.index()].count, int(realisticMatches().places[place.index()].taken));
+    }
+
+    void matchPageWritesTheTotals()
+    {
+        MatchRecord record;
+        record.matches = 12;
+        record.readings = 1200;
+        addTakes(record, {FieldPlace::Side::Own, FieldPlace::Row::Lower, 3}, 540, 0.85);
+        record.missed = 60;
+        record.faultsOnKarafuda = 20;
+        record.faultsWrongSide = 15;
+        record.cardsSent = 80;
+        auto window = openWindow();
+        window->setMatches(record);
+        openMatchPage(window.get());
+        QCOMPARE(label(window.get(), "matchHeadline")->text(),
+                 QStringLiteral("一人取り 12回　取った札 540枚　札が決まってからの平均 0.85秒"));
+        QCOMPARE(label(window.get(), "matchTotals")->text(),
+                 QStringLiteral("読まれた札 1,200首　取れなかった札 60枚　お手つき 35回（空札 20回、反対の陣 15回）　送った札 80枚"));
+    }
+
+    // No match ever played: a note of how to play one, never an empty field.
+    void matchPageWithoutMatchesSaysHowToPlayOne()
+    {
+        for (bool read : {false, true}) {
+            auto window = openWindow();
+            if (read)
+                window->setMatches(MatchRecord{});
+            window->show();
+            openMatchPage(window.get());
+            QLabel *empty = label(window.get(), "matchEmpty");
+            QVERIFY(empty->isVisible());
+            QCOMPARE(empty->text(), QStringLiteral("一人取りの記録はまだありません。練習 → 一人取り… で遊ぶと、ここに陣と段ごとの速さが出ます。"));
+            QVERIFY(!window->findChild<FieldTimeMap *>()->isVisible());
+            QVERIFY(!label(window.get(), "matchHeadline")->isVisible());
+            QVERIFY(!label(window.get(), "matchNotice")->isVisible());
+        }
+    }
+
+    // A failed read keeps what the last one gave, marked as such; with none before it, the page
+    // says only that it could not read, never that nothing was played.
+    void matchPageKeepsTheLastFiguresWhenAReadFails_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<bool>("builtBefore"); // the page looked at before the failed read
+        QTest::newRow("figures read, page open") << true << true;
+        QTest::newRow("figures read, page not yet open") << true << false;
+        QTest::newRow("nothing read before") << false << false;
+    }
+
+    void matchPageKeepsTheLastFiguresWhenAReadFails()
+    {
+        QFETCH(bool, readBefore);
+        QFETCH(bool, builtBefore);
+        const MatchRecord record = realisticMatches();
+        const FieldPlace place{FieldPlace::Side::Own, FieldPlace::Row::Middle, 4};
+        auto window = openWindow();
+        window->show();
+        if (readBefore)
+            window->setMatches(record);
+        if (builtBefore)
+            openMatchPage(window.get());
+        window->setMatchesUnreadable();
+        FieldTimeMap *map = openMatchPage(window.get());
+
+        QLabel *notice = label(window.get(), "matchNotice");
+        QVERIFY(notice->isVisible());
+        QVERIFY(!label(window.get(), "matchEmpty")->isVisible());
+        if (readBefore) {
+            QCOMPARE(notice->text(), QStringLiteral("一人取りの記録を読み込めませんでした。表示は前に読んだときのものです。"));
+            QVERIFY(map->isVisible());
+            QCOMPARE(map->times().places[place.index()].count, int(record.places[place.index()].taken));
+            QCOMPARE(label(window.get(), "matchHeadline")->text(), MatchPage::headlineText(record));
+        } else {
+            QCOMPARE(notice->text(), QStringLiteral("一人取りの記録を読み込めませんでした。"));
+            QVERIFY(!map->isVisible());
+        }
+
+        // The next read that succeeds takes the notice away.
+        window->setMatches(record);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(map->isVisible());
+    }
+
+    // On the offscreen screen (800 pixels square, half that when doubled) the window stays
+    // inside the free area and the field scrolls rather than shrink past where it reads.
+    void matchPageFitsTheScreen()
+    {
+        auto window = openWindow(realisticSummary());
+        window->setMatches(realisticMatches());
+        window->placeOnScreen();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        FieldTimeMap *map = openMatchPage(window.get());
+        QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
+        QVERIFY(map->width() >= map->minimumSizeHint().width());
+        QVERIFY(map->height() >= map->heightForWidth(map->width()));
+        const auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("matchScroll"));
+        QVERIFY(scroll->isVisible());
+        for (const char *name : {"matchHeadline", "matchTotals", "matchCaption"}) {
+            const QLabel *shown = label(window.get(), name);
+            const int needed = shown->wordWrap() ? shown->heightForWidth(shown->width()) : shown->sizeHint().height();
+            QVERIFY2(shown->height() >= needed, name);
+            if (!shown->wordWrap())
+                QVERIFY2(shown->width() >= shown->sizeHint().width(), name);
+        }
+    }
+
     void textFitsAtTheDefaultSize()
     {
         auto window = openWindow(realisticSummary());
@@ -542,6 +759,30 @@ private slots:
         window->findChild<QTabWidget *>(QStringLiteral("progressTabs"))->setCurrentIndex(1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         saveScreenshot(window.get(), name + QStringLiteral("_days"));
+    }
+
+    void savesMatchPicturesForReview_data()
+    {
+        QTest::addColumn<MatchRecord>("record");
+        QTest::addColumn<bool>("unreadable"); // a later read failed
+        QTest::newRow("progress_matches") << realisticMatches() << false;
+        QTest::newRow("progress_matches_unreadable") << realisticMatches() << true;
+        QTest::newRow("progress_no_matches") << MatchRecord{} << false;
+    }
+
+    void savesMatchPicturesForReview()
+    {
+        QFETCH(MatchRecord, record);
+        QFETCH(bool, unreadable);
+        auto window = openWindow(realisticSummary());
+        window->setMatches(record);
+        if (unreadable)
+            window->setMatchesUnreadable();
+        window->placeOnScreen();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        openMatchPage(window.get());
+        saveScreenshot(window.get(), QString::fromLatin1(QTest::currentDataTag()));
     }
 };
 

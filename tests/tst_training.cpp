@@ -1,5 +1,6 @@
 #include "testsupport.h"
 #include "gamerig.h"
+#include "match/fieldtimemap.h"
 #include "platform/messagebox.h"
 #include "poems/openings.h"
 #include "poems/kimariji.h"
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -271,6 +273,41 @@ private slots:
         QVERIFY(scroll);
         if (scroll->widget()->sizeHint().width() > scroll->viewport()->width())
             QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        delete window;
+    }
+
+    // A match's readings, as the program wires them, reach the 一人取り page; clearing the
+    // history empties it.
+    void progressWindowShowsTheMatches()
+    {
+        QTemporaryDir dir;
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
+        const FieldPlace place{FieldPlace::Side::Opponent, FieldPlace::Row::Middle, 9};
+        for (int order = 1; order <= 2; ++order) {
+            ReadPoemReport report;
+            report.order = order;
+            report.poem = order;
+            report.place = place;
+            report.taken = true;
+            report.upperStartMs = 10000;
+            report.decidingStripIndex = report.decidingCharacter = 2;
+            report.decidingShownMs = 11000;
+            report.takenAtMs = 11000 + 600 * order;
+            training.readPoemListener().poemRead(report);
+        }
+        ProgressWindow *window = training.showProgress();
+        QVERIFY(window);
+        window->findChild<QTabWidget *>(QStringLiteral("progressTabs"))->setCurrentIndex(2);
+        const auto *map = window->findChild<FieldTimeMap *>();
+        QVERIFY(map);
+        QCOMPARE(map->times().places[place.index()].count, 2);
+        QCOMPARE(map->times().places[place.index()].ms, 900);
+        QCOMPARE(map->times().regions[FieldRegion::of(place).index()].count, 2);
+
+        MessageBox::setResponder([](const MessageBox::Request &) { return QMessageBox::Yes; });
+        training.clearHistory(nullptr);
+        QVERIFY(window->findChild<QLabel *>(QStringLiteral("matchEmpty"))->isVisibleTo(window));
+        QCOMPARE(map->times().places[place.index()].count, 0);
         delete window;
     }
 

@@ -154,6 +154,10 @@ ProgressWindow *Training::showProgress(QWidget *parent)
         return m_progress;
     }
 
+    // The matches' figures are read on their own: when only they cannot be, the board's pages
+    // still show, and the 一人取り page says its figures are not fresh.
+    const MatchRead matches = readMatches();
+
     const bool fresh = !m_progress;
     if (fresh) {
         m_progress = new ProgressWindow(m_verses, m_kimariji, parent);
@@ -161,11 +165,17 @@ ProgressWindow *Training::showProgress(QWidget *parent)
         m_progress->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_progress->setSummary(read.summary);
+    if (matches.ok())
+        m_progress->setMatches(matches.record);
+    else
+        m_progress->setMatchesUnreadable();
     if (fresh)
         m_progress->placeOnScreen();
     m_progress->show();
     m_progress->raise();
     m_progress->activateWindow();
+    if (!matches.ok())
+        tell(m_progress, matches.problem, QMessageBox::Warning);
     return m_progress;
 }
 
@@ -313,7 +323,9 @@ void Training::clearHistory(QWidget *parent)
         return;
     }
     m_practice.historyChanged();
-    if (m_progress)
+    if (m_progress) {
         m_progress->setSummary(HistorySummary());
+        m_progress->setMatches(MatchRecord());
+    }
     tell(parent, QStringLiteral("練習の記録を消去しました。"), QMessageBox::Information);
 }

@@ -4,6 +4,8 @@
 #include "poems/kimariji.h"
 #include "training/look.h"
 #include "training/progress/dayschart.h"
+#include "training/progress/matchpage.h"
+#include "training/progress/pagescrollarea.h"
 #include "training/progress/poemdetail.h"
 #include "training/progress/poemgrid.h"
 #include "training/weakness.h"
@@ -69,26 +71,6 @@ HistorySummary cleaned(const HistorySummary &summary)
     return clean;
 }
 
-// Asks for all the room its page wants, as the page itself would: it scrolls only when the
-// screen cannot give that much (QScrollArea's own hint stops at a few hundred pixels).
-class PageScrollArea : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-
-    QSize sizeHint() const override
-    {
-        if (!widget())
-            return QScrollArea::sizeHint();
-        // A page with wrapped text is taller at its hinted width than its hint says.
-        QSize page = widget()->sizeHint();
-        if (widget()->hasHeightForWidth())
-            page.setHeight(std::max(page.height(), widget()->heightForWidth(page.width())));
-        const int frame = 2 * frameWidth();
-        return page + QSize(frame, frame);
-    }
-};
-
 } // namespace
 
 ProgressWindow::ProgressWindow(const VerseTable &verses, const KimarijiTable &kimariji, QWidget *parent)
@@ -119,9 +101,13 @@ ProgressWindow::ProgressWindow(const VerseTable &verses, const KimarijiTable &ki
     m_tabs->addTab(m_gridScroll, QStringLiteral("札ごとの記録"));
     m_days = new DaysChart;
     m_tabs->addTab(m_days, QStringLiteral("上達の記録"));
+    m_matches = new MatchPage;
+    m_tabs->addTab(m_matches, QStringLiteral("一人取り"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_tabs->widget(index) == m_days)
             m_days->ensureChart();
+        else if (m_tabs->widget(index) == m_matches)
+            m_matches->ensureBuilt();
     });
     layout->addWidget(m_tabs, 1);
 
@@ -228,6 +214,16 @@ void ProgressWindow::keyPressEvent(QKeyEvent *event)
 void ProgressWindow::setUnreadable()
 {
     m_answerCount->setText(QStringLiteral("練習の記録を読み込めませんでした。表示は前に読んだときのものです。"));
+}
+
+void ProgressWindow::setMatches(const MatchRecord &record)
+{
+    m_matches->setRecord(record);
+}
+
+void ProgressWindow::setMatchesUnreadable()
+{
+    m_matches->setUnreadable();
 }
 
 void ProgressWindow::placeOnScreen()

@@ -9,6 +9,7 @@
 
 class DaysChart;
 class KimarijiTable;
+class MatchPage;
 class PoemDetail;
 class PoemGrid;
 class QAbstractButton;
@@ -19,9 +20,10 @@ class VerseTable;
 
 // 練習の記録: the player's history at a glance. The first tab colours the hundred poems by how
 // weak the player is on each (the rule of 苦手な札) and details the chosen one; the second
-// shows the average time of each day's games. It shows what it is given; the store reads
-// the history. The window is the frame: the grid, the details and the chart of days are
-// parts of their own, and the bands of weakness are the words they share.
+// shows the average time of each day's games; the third, where on the field the player is slow
+// over every 一人取り match. It shows what it is given; the store reads the history. The window
+// is the frame: the grid, the details, the chart of days and the matches' page are parts of
+// their own, and the bands of weakness are the words they share.
 class ProgressWindow : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
     void setSummary(const HistorySummary &summary);
     // A fresh read failed: the figures shown are the last ones read, and the window says so.
     void setUnreadable();
+    // The same of the 一人取り page, whose figures are read apart from the board's.
+    void setMatches(const MatchRecord &record);
+    void setMatchesUnreadable();
 
     // Sized to its content as far as the screen's free area allows, and put in its middle.
     void placeOnScreen();
@@ -72,4 +77,5 @@ private:
     PoemGrid *m_grid = nullptr;
     PoemDetail *m_detail = nullptr;
     DaysChart *m_days = nullptr;
+    MatchPage *m_matches = nullptr;
 };
