@@ -4,6 +4,7 @@
 #include "match/fieldtimes.h"
 #include "match/matchlook.h"
 #include "platform/fonts.h"
+#include "platform/placement.h"
 #include "poems/versetable.h"
 
 #include <QGridLayout>
@@ -319,25 +320,13 @@ QTableWidget *MatchSummaryWindow::createPoemTable(const MatchSummary &summary, c
 void MatchSummaryWindow::placeOnScreen()
 {
     m_placed = true;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        adjustSize();
-        return;
-    }
-    resize(sizeHint());
-    layout()->activate();
-    const QSize content = m_scroll->widget()->sizeHint();
-    const QSize shown = m_scroll->viewport()->size();
-    const QSize wanted = size() + QSize(std::max(0, content.width() - shown.width()),
-                                        std::max(0, content.height() - shown.height()));
-    // Room for the window manager's frame around it.
-    const QSize free = screen->availableGeometry().size() - QSize(16, 40);
-    QSize chosen = wanted.boundedTo(free);
-    // Cut short, it scrolls down: leave the scroll bar room beside the content.
-    if (chosen.height() < wanted.height())
-        chosen.setWidth(std::min(free.width(), chosen.width() + m_scroll->verticalScrollBar()->sizeHint().width()));
-    resize(chosen);
-    move(screen->availableGeometry().center() - rect().center());
+    fitScrolledPageOnScreen(this, m_scroll, m_scroll->widget()->sizeHint(), [this](QSize wanted, QSize free) {
+        QSize chosen = wanted.boundedTo(free);
+        // Cut short, it scrolls down: leave the scroll bar room beside the content.
+        if (chosen.height() < wanted.height())
+            chosen.setWidth(std::min(free.width(), chosen.width() + m_scroll->verticalScrollBar()->sizeHint().width()));
+        return chosen;
+    });
 }
 
 void MatchSummaryWindow::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #include "training/progress/progresswindow.h"
 
 #include "platform/fonts.h"
+#include "platform/placement.h"
 #include "poems/kimariji.h"
 #include "training/look.h"
 #include "training/progress/dayschart.h"
@@ -228,22 +229,12 @@ void ProgressWindow::setMatchesUnreadable()
 
 void ProgressWindow::placeOnScreen()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        adjustSize();
-        return;
-    }
-    // Laid out once at its hint, then grown by whatever the grid page still lacks: a page
-    // with wrapped text learns its height only at its width.
-    resize(sizeHint());
-    layout()->activate();
+    // Grown by whatever the grid page still lacks: a page with wrapped text learns its height
+    // only at its width.
     QSize page = m_grid->sizeHint();
     if (m_grid->hasHeightForWidth())
         page.setHeight(std::max(page.height(), m_grid->heightForWidth(page.width())));
-    const QSize shown = m_gridScroll->viewport()->size();
-    const QSize wanted = size() + QSize(std::max(0, page.width() - shown.width()), std::max(0, page.height() - shown.height()));
-    // Room for the window manager's frame around it.
-    const QSize free = screen->availableGeometry().size() - QSize(16, 40);
-    resize(wanted.boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free)));
-    move(screen->availableGeometry().center() - rect().center());
+    fitScrolledPageOnScreen(this, m_gridScroll, page, [this](QSize wanted, QSize free) {
+        return wanted.boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free));
+    });
 }
