@@ -1,5 +1,6 @@
 #include "match/matchlauncher.h"
 
+#include "match/fieldwidget.h"
 #include "match/fieldwindow.h"
 #include "match/homepositions.h"
 #include "match/match.h"
