@@ -303,6 +303,49 @@ private slots:
             QCOMPARE(clicked.first().first().toInt(), expected);
     }
 
+    // The field keeps what it drew (each card's face, each 決まり字 laid out) and repaints only what
+    // changed: after cards cross the middle, leave and change their 決まり字, what the window shows
+    // must be what a field laid out afresh paints.
+    void fieldShowsItsChangesAsAFreshFieldPaintsThem()
+    {
+        const auto kimariji = [](const QList<FieldCard> &cards, int shortened) {
+            QList<FieldView::CardKimariji> shown;
+            for (const FieldCard &card : cards) {
+                const QString full = filledKimariji().kimariji(card.poem);
+                const bool mark = card.poem == shortened;
+                shown << FieldView::CardKimariji{card.poem, mark ? full.left(1) : full, mark};
+            }
+            return shown;
+        };
+        FieldWidget changed(filledVerses());
+        changed.resize(changed.sizeHint());
+        QList<FieldCard> cards = testDeal().cards;
+        changed.setCards(cards);
+        changed.setKimariji(kimariji(cards, -1));
+        changed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&changed));
+        QCoreApplication::processEvents();
+
+        const FieldPlace across{Side::Opponent, Row::Upper, 14};
+        changed.moveCard(4, across);
+        changed.removeCard(30);
+        cards.removeIf([](const FieldCard &card) { return card.poem == 30; });
+        for (FieldCard &card : cards) {
+            if (card.poem == 4)
+                card.place = across;
+        }
+        changed.setKimariji(kimariji(cards, 7));
+        QCoreApplication::processEvents();
+
+        FieldWidget fresh(filledVerses());
+        fresh.resize(changed.size());
+        fresh.setCards(cards);
+        fresh.setKimariji(kimariji(cards, 7));
+        const QImage shown = changed.screen()->grabWindow(changed.winId()).toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
+                 fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
     void dragDuringMemorizingMovesAnOwnCardOnlyToAFreeOwnSlot_data()
     {
         QTest::addColumn<int>("target"); // a poem whose slot is the target, or -1 for a free own slot

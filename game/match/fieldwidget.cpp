@@ -71,6 +71,8 @@ void FieldWidget::setCards(const QList<FieldCard> &cards)
     }
     m_kimariji.fill(QString());
     m_kimarijiText.fill(QStaticText());
+    m_faceImages.upright.fill(QImage());
+    m_faceImages.turned.fill(QImage());
     m_shortened.reset();
     m_showsKimariji = false;
     m_drag = {};
@@ -90,6 +92,7 @@ void FieldWidget::moveCard(int poem, const FieldPlace &place)
         m_placeOf[displaced] = -1;
     m_placeOf[poem] = place.index();
     m_cardAt[place.index()] = poem;
+    forgetFace(poem);
     update(cardArea(place));
 }
 
@@ -100,6 +103,7 @@ void FieldWidget::removeCard(int poem)
         return;
     m_cardAt[place->index()] = -1;
     m_placeOf[poem] = -1;
+    forgetFace(poem);
     // Only where the card was: a take is the moment the player waits to see.
     update(cardArea(*place));
 }
@@ -119,17 +123,40 @@ void FieldWidget::setPhase(FieldView::Phase phase)
 
 void FieldWidget::setKimariji(const QList<FieldView::CardKimariji> &cards)
 {
-    m_kimariji.fill(QString());
-    m_shortened.reset();
+    std::array<QString, 100> kimariji;
+    std::bitset<100> shortened;
     for (const FieldView::CardKimariji &card : cards) {
         if (card.poem < 0 || card.poem >= 100)
             continue;
-        m_kimariji[card.poem] = card.kimariji;
-        m_shortened[card.poem] = card.shortened;
+        kimariji[card.poem] = card.kimariji;
+        shortened[card.poem] = card.shortened;
     }
-    m_kimarijiText.fill(QStaticText());
-    m_showsKimariji = !cards.isEmpty();
-    update();
+    const bool shows = !cards.isEmpty();
+    if (shows != m_showsKimariji) {
+        m_kimariji = kimariji;
+        m_shortened = shortened;
+        m_kimarijiText.fill(QStaticText());
+        m_showsKimariji = shows;
+        update();
+        return;
+    }
+    // Only the few a reading changed: this comes as the next half verse's first character
+    // does, and a whole field painted then would hold that character back.
+    for (int poem = 0; poem < 100; ++poem) {
+        if (kimariji.at(poem) == m_kimariji.at(poem) && shortened.test(poem) == m_shortened.test(poem))
+            continue;
+        m_kimariji[poem] = kimariji.at(poem);
+        m_shortened[poem] = shortened.test(poem);
+        m_kimarijiText[poem] = QStaticText();
+        if (const std::optional<FieldPlace> place = placeOf(poem))
+            update(kimarijiRect(*place));
+    }
+}
+
+void FieldWidget::forgetFace(int poem)
+{
+    m_faceImages.upright[std::size_t(poem)] = QImage();
+    m_faceImages.turned[std::size_t(poem)] = QImage();
 }
 
 std::optional<FieldPlace> FieldWidget::placeOf(int poem) const
@@ -392,13 +419,22 @@ void FieldWidget::paintMat(QPainter &painter, const QRect &area) const
     // Each pixel once: at twice the scale a whole field is millions of them.
     for (const QRect &outside : QRegion(area).subtracted(mat))
         painter.fillRect(outside, palette().color(QPalette::Window));
-    painter.fillRect(mat.intersected(area), Mat);
+    // Not under the cards either, which cover every pixel of their own rectangles.
+    const int lifted = m_drag.moving ? m_drag.poem : -1;
+    QRegion bare(mat.intersected(area));
+    for (int index = 0; index < FieldPlace::PlaceCount; ++index) {
+        const int poem = m_cardAt.at(index);
+        if (poem >= 0 && poem != lifted)
+            bare -= cardRect(FieldPlace::fromIndex(index));
+    }
+    for (const QRect &rect : bare)
+        painter.fillRect(rect, Mat);
 
     // Faint outlines where cards may lie, so a free slot shows as a place to drop a card.
     painter.setPen(QPen(SlotLine, 1));
     painter.setBrush(Qt::NoBrush);
     for (int index = 0; index < FieldPlace::PlaceCount; ++index) {
-        if (m_cardAt.at(index) >= 0 && m_cardAt.at(index) != (m_drag.moving ? m_drag.poem : -1))
+        if (m_cardAt.at(index) >= 0 && m_cardAt.at(index) != lifted)
             continue;
         const QRect slot = cardRect(FieldPlace::fromIndex(index));
         if (slot.adjusted(-1, -1, 1, 1).intersects(area))
@@ -408,19 +444,28 @@ void FieldWidget::paintMat(QPainter &painter, const QRect &area) const
 
 void FieldWidget::paintCard(QPainter &painter, int poem, const QRect &rect, bool turned, bool lifted) const
 {
-    painter.save();
     if (lifted)
         painter.fillRect(rect.translated(3, 4), Shadow);
+    if (const QImage *face = cachedFace(poem, rect.size(), turned, painter.device()->devicePixelRatio())) {
+        painter.drawImage(rect.topLeft(), *face);
+        return;
+    }
+    painter.save();
+    painter.translate(rect.topLeft());
+    drawFace(painter, poem, rect.size(), turned);
+    painter.restore();
+}
+
+void FieldWidget::drawFace(QPainter &painter, int poem, const QSize &size, bool turned) const
+{
+    const int w = size.width();
+    const int h = size.height();
     if (turned) {
         // About the card's centre, which keeps every edge on a pixel boundary.
-        painter.translate(rect.left() + rect.width() / 2.0, rect.top() + rect.height() / 2.0);
+        painter.translate(w / 2.0, h / 2.0);
         painter.rotate(180);
-        painter.translate(-rect.width() / 2.0, -rect.height() / 2.0);
-    } else {
-        painter.translate(rect.topLeft());
+        painter.translate(-w / 2.0, -h / 2.0);
     }
-    const int w = rect.width();
-    const int h = rect.height();
     // The edge as four filled strips rather than a pen, so it lands on the same pixels turned.
     painter.fillRect(0, 0, w, 1, CardEdge);
     painter.fillRect(0, h - 1, w, 1, CardEdge);
@@ -445,7 +490,28 @@ void FieldWidget::paintCard(QPainter &painter, int poem, const QRect &rect, bool
     } else {
         painter.drawGlyphRun(grid, run);
     }
-    painter.restore();
+}
+
+const QImage *FieldWidget::cachedFace(int poem, const QSize &size, bool turned, qreal ratio) const
+{
+    // Whole device pixels a pixel only: at 1.5× a card's edges fall between device pixels, where
+    // the painter snaps a fill one way and an image drawn there another.
+    if (ratio < 1 || ratio != std::floor(ratio))
+        return nullptr;
+    if (m_faceImages.cell != m_cell) {
+        m_faceImages.upright.fill(QImage());
+        m_faceImages.turned.fill(QImage());
+        m_faceImages.cell = m_cell;
+    }
+    QImage &image = (turned ? m_faceImages.turned : m_faceImages.upright)[std::size_t(poem)];
+    const QSize pixels = size * int(ratio);
+    if (image.size() != pixels || image.devicePixelRatio() != ratio) {
+        image = QImage(pixels, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        QPainter face(&image);
+        drawFace(face, poem, size, turned);
+    }
+    return &image;
 }
 
 void FieldWidget::paintKimariji(QPainter &painter, int poem, const QRect &rect) const

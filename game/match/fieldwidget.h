@@ -4,6 +4,7 @@
 #include "match/fieldview.h"
 
 #include <QGlyphRun>
+#include <QImage>
 #include <QList>
 #include <QRawFont>
 #include <QStaticText>
@@ -78,6 +79,12 @@ private:
         std::array<QGlyphRun, 100> runs;
         std::bitset<100> built;
     };
+    struct FaceImages
+    {
+        int cell = 0;
+        std::array<QImage, 100> upright;
+        std::array<QImage, 100> turned;
+    };
     struct Drag
     {
         int poem = -1;
@@ -100,6 +107,13 @@ private:
 
     void paintMat(QPainter &painter, const QRect &area) const;
     void paintCard(QPainter &painter, int poem, const QRect &rect, bool turned, bool lifted) const;
+    // A card's face with its edge, the painter's origin at the card's top left corner.
+    void drawFace(QPainter &painter, int poem, const QSize &size, bool turned) const;
+    // The face drawn once at the device's pixels, as a whole field is painted again on every
+    // scroll: null where the device's pixels do not divide the card's.
+    const QImage *cachedFace(int poem, const QSize &size, bool turned, qreal ratio) const;
+    // Only the cards on the field keep a face; a card that moves may turn.
+    void forgetFace(int poem);
     void paintKimariji(QPainter &painter, int poem, const QRect &rect) const;
     const QGlyphRun &faceRun(int poem, int cell) const;
 
@@ -121,4 +135,5 @@ private:
     int m_kimarijiHeight = 0;
     mutable std::array<QStaticText, 100> m_kimarijiText;
     mutable FaceCache m_faces;
+    mutable FaceImages m_faceImages;
 };
