@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -65,6 +66,67 @@ public:
 private:
     QEventLoop m_loop;
     bool m_finished = false;
+};
+
+// The baselines' bare label: a run of texts written to it in turn, each stamped with the moment
+// the paint that first shows it began. A text overwritten before it was painted takes the stamp
+// of the paint that shows a later one.
+class BareLabel : public QObject
+{
+public:
+    BareLabel(const QRect &geometry)
+    {
+        m_label.setWindowTitle(QStringLiteral("baseline"));
+        m_label.setGeometry(geometry);
+        m_label.show();
+        m_label.installEventFilter(this);
+    }
+    ~BareLabel() override { m_label.removeEventFilter(this); }
+
+    QLabel &label() { return m_label; }
+
+    // A new run; `done` finishes once every text has been painted.
+    void begin(std::vector<QString> texts, Wait &done)
+    {
+        m_texts = std::move(texts);
+        m_stamps.clear();
+        m_written = 0;
+        m_done = &done;
+    }
+    void write(std::size_t index)
+    {
+        m_label.setText(m_texts[index]);
+        m_written = index + 1;
+    }
+    void end() { m_done = nullptr; }
+
+    std::size_t size() const { return m_texts.size(); }
+    const std::vector<std::int64_t> &stamps() const { return m_stamps; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !m_done || m_stamps.size() >= m_texts.size())
+            return false;
+        const std::int64_t now = monotonicNs();
+        const QString shown = m_label.text();
+        for (std::size_t step = m_stamps.size() + 1; step <= m_written; ++step) {
+            if (m_texts[step - 1] == shown) {
+                m_stamps.resize(step, now);
+                break;
+            }
+        }
+        if (m_stamps.size() == m_texts.size())
+            m_done->finish();
+        return false;
+    }
+
+private:
+    QLabel m_label;
+    std::vector<QString> m_texts;
+    std::vector<std::int64_t> m_stamps;
+    std::size_t m_written = 0;
+    Wait *m_done = nullptr;
 };
 
 // Lets the event loop run, idle, for a while: between measurements, so one's

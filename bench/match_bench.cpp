@@ -747,14 +747,9 @@ class BareReading : public QObject
 public:
     BareReading()
     {
-        m_label.setWindowTitle(QStringLiteral("baseline"));
-        m_label.setGeometry(40, 40, 480, 60);
-        m_label.show();
-        m_label.installEventFilter(this);
         m_clock.start();
         m_originNs = originNs([this] { return m_clock.elapsed(); });
     }
-    ~BareReading() override { m_label.removeEventFilter(this); }
 
     // The lateness of each of the writes that shows a character, half verse by half verse, and of
     // the first ones apart.
@@ -771,38 +766,18 @@ public:
         return lateness;
     }
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint || !m_done || m_stamps.size() >= m_texts.size())
-            return false;
-        const std::int64_t now = monotonicNs();
-        const QString shown = m_label.text();
-        for (std::size_t step = m_stamps.size() + 1; step <= m_written; ++step) {
-            if (m_texts[step - 1] == shown) {
-                m_stamps.resize(step, now);
-                break;
-            }
-        }
-        if (m_stamps.size() == m_texts.size())
-            m_done->finish();
-        return false;
-    }
-
 private:
     void runVerse(const std::vector<StripWrite> &writes, std::size_t begin, std::size_t end,
                   std::vector<double> &lateness, std::vector<double> &firstLateness)
     {
-        m_texts.clear();
+        std::vector<QString> texts;
         m_offsetsMs.clear();
         for (std::size_t i = begin; i < end; ++i) {
-            m_texts.push_back(writes[i].shown);
+            texts.push_back(writes[i].shown);
             m_offsetsMs.push_back(writes[i].dueMs - writes[begin].dueMs);
         }
-        m_stamps.clear();
-        m_written = 0;
         Wait done;
-        m_done = &done;
+        m_bare.begin(std::move(texts), done);
         // As long after the last one as in the reading: a timer after two idle seconds is later
         // than one after a step's 160 ms.
         const qint64 startMs = begin == 0 ? m_clock.elapsed() + BaselineLeadMs
@@ -810,15 +785,15 @@ private:
         arm(0, startMs);
         const int budgetMs = int(startMs - m_clock.elapsed() + m_offsetsMs.back()) + 5000;
         if (!done.forMs(budgetMs))
-            fail("the bare label painted " + std::to_string(m_stamps.size()) + " of " + std::to_string(m_texts.size()) +
-                 " writes within " + std::to_string(budgetMs / 1000) + " s");
-        m_done = nullptr;
+            fail("the bare label painted " + std::to_string(m_bare.stamps().size()) + " of " +
+                 std::to_string(m_bare.size()) + " writes within " + std::to_string(budgetMs / 1000) + " s");
+        m_bare.end();
         m_lastDueMs = startMs + m_offsetsMs.back();
         for (std::size_t i = begin; i < end; ++i) {
             if (!writes[i].visible)
                 continue;
             lateness.push_back(
-                msBetween(m_originNs + (startMs + m_offsetsMs[i - begin]) * 1'000'000, m_stamps[i - begin]));
+                msBetween(m_originNs + (startMs + m_offsetsMs[i - begin]) * 1'000'000, m_bare.stamps()[i - begin]));
             if (i == begin)
                 firstLateness.push_back(lateness.back());
         }
@@ -829,22 +804,17 @@ private:
         const qint64 dueMs = startMs + m_offsetsMs[index];
         const qint64 delay = std::max<qint64>(0, dueMs - m_clock.elapsed());
         QTimer::singleShot(std::chrono::milliseconds(delay), Qt::PreciseTimer, this, [this, index, startMs] {
-            m_label.setText(m_texts[index]);
-            m_written = index + 1;
-            if (index + 1 < m_texts.size())
+            m_bare.write(index);
+            if (index + 1 < m_bare.size())
                 arm(index + 1, startMs);
         });
     }
 
-    QLabel m_label;
+    BareLabel m_bare{QRect(40, 40, 480, 60)};
     QElapsedTimer m_clock;
     std::int64_t m_originNs = 0;
     qint64 m_lastDueMs = 0;
-    std::vector<QString> m_texts;
     std::vector<qint64> m_offsetsMs;
-    std::vector<std::int64_t> m_stamps;
-    std::size_t m_written = 0;
-    Wait *m_done = nullptr;
 };
 
 } // namespace

@@ -419,64 +419,35 @@ private:
 class BareReveal : public QObject
 {
 public:
-    BareReveal()
-    {
-        m_label.setWindowTitle(QStringLiteral("baseline"));
-        // Beside the board, which is placed at the top left.
-        m_label.setGeometry(760, 40, 480, 60);
-        m_label.show();
-        m_label.installEventFilter(this);
-        m_clock.start();
-    }
-    ~BareReveal() override { m_label.removeEventFilter(this); }
+    BareReveal() { m_clock.start(); }
 
-    QLabel &label() { return m_label; }
+    QLabel &label() { return m_bare.label(); }
 
     // The lateness of each of the first `characters` characters of `verse`
     // revealed at `speed`.
     std::vector<double> run(const QString &verse, std::size_t characters, int speed, BatchWriter &load)
     {
-        m_texts.clear();
+        std::vector<QString> texts;
         for (std::size_t k = 1; k <= characters; ++k)
-            m_texts.push_back(verse.left(qsizetype(k)));
-        m_stamps.clear();
-        m_written = 0;
+            texts.push_back(verse.left(qsizetype(k)));
         m_delayMs = qint64(speed) * 100;
         Wait done;
-        m_done = &done;
+        m_bare.begin(std::move(texts), done);
 
         const std::int64_t start = monotonicNs();
         arm(1, m_clock.elapsed() + m_delayMs);
         load.writeAt(BatchWriter::aroundSteps(start, m_delayMs * 1'000'000, characters));
         const int budgetMs = int(qint64(characters + 1) * m_delayMs) + 5000;
         if (!done.forMs(budgetMs))
-            fail("the bare label painted " + std::to_string(m_stamps.size()) + " of " + std::to_string(characters) +
+            fail("the bare label painted " + std::to_string(m_bare.stamps().size()) + " of " + std::to_string(characters) +
                  " characters within " + std::to_string(budgetMs / 1000) + " s");
-        m_done = nullptr;
+        m_bare.end();
         load.wait();
 
         std::vector<double> lateness;
         for (std::size_t step = 1; step <= characters; ++step)
-            lateness.push_back(double(m_stamps[step - 1] - (start + std::int64_t(step) * m_delayMs * 1'000'000)) / 1e6);
+            lateness.push_back(double(m_bare.stamps()[step - 1] - (start + std::int64_t(step) * m_delayMs * 1'000'000)) / 1e6);
         return lateness;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint || !m_done || m_stamps.size() >= m_texts.size())
-            return false;
-        const std::int64_t now = monotonicNs();
-        const QString shown = m_label.text();
-        for (std::size_t step = m_stamps.size() + 1; step <= m_written; ++step) {
-            if (m_texts[step - 1] == shown) {
-                m_stamps.resize(step, now);
-                break;
-            }
-        }
-        if (m_stamps.size() == m_texts.size())
-            m_done->finish();
-        return false;
     }
 
 private:
@@ -484,20 +455,16 @@ private:
     {
         const qint64 delay = std::max<qint64>(0, dueMs - m_clock.elapsed());
         QTimer::singleShot(std::chrono::milliseconds(delay), Qt::PreciseTimer, this, [this, step, dueMs] {
-            m_label.setText(m_texts[step - 1]);
-            m_written = step;
-            if (step < m_texts.size())
+            m_bare.write(step - 1);
+            if (step < m_bare.size())
                 arm(step + 1, dueMs + m_delayMs);
         });
     }
 
-    QLabel m_label;
+    // Beside the board, which is placed at the top left.
+    BareLabel m_bare{QRect(760, 40, 480, 60)};
     QElapsedTimer m_clock;
-    std::vector<QString> m_texts;
-    std::vector<std::int64_t> m_stamps;
-    std::size_t m_written = 0;
     qint64 m_delayMs = 0;
-    Wait *m_done = nullptr;
 };
 
 struct RevealResult
