@@ -461,6 +461,13 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
     return true;
 }
 
+void HistoryStore::failRead(const QSqlQuery &query)
+{
+    const QString detail = query.lastError().text();
+    exec(QStringLiteral("ROLLBACK"));
+    fail(Problem::CannotOpen, detail);
+}
+
 HistorySummary HistoryStore::summary()
 {
     HistorySummary summary;
@@ -473,10 +480,8 @@ HistorySummary HistoryStore::summary()
     exec(QStringLiteral("BEGIN"));
     // A statement that fails (locked beyond waiting, a damaged page) fails the whole read:
     // part of a history must never pass for all of it.
-    const auto failed = [&](const QSqlQuery &query) {
-        const QString detail = query.lastError().text();
-        exec(QStringLiteral("ROLLBACK"));
-        fail(Problem::CannotOpen, detail);
+    const auto failed = [this](const QSqlQuery &query) {
+        failRead(query);
         return HistorySummary();
     };
 
@@ -546,10 +551,8 @@ MatchRecord HistoryStore::matchRecord()
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     // The places and the totals from one moment, whoever writes meanwhile.
     exec(QStringLiteral("BEGIN"));
-    const auto failed = [&](const QSqlQuery &query) {
-        const QString detail = query.lastError().text();
-        exec(QStringLiteral("ROLLBACK"));
-        fail(Problem::CannotOpen, detail);
+    const auto failed = [this](const QSqlQuery &query) {
+        failRead(query);
         return MatchRecord();
     };
 

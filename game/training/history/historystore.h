@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 // The history of every settled question of the board and every poem read in a match: a
 // SQLite database of its own. The one class that
 // holds a connection to it, knows its schema and writes it. A store belongs to the thread
@@ -107,6 +109,8 @@ private:
     bool exec(const QString &statement);
     bool fail(Problem problem, const QString &detail);
     bool failWrite(bool rollBack);
+    // A statement of a read transaction failed: the transaction ends and the read fails whole.
+    void failRead(const QSqlQuery &query);
     bool upgrade(int fromVersion);
     bool stillTheSameFile();
     bool write(QList<HistoryAnswer> &answers, qint64 batchId, bool *alreadyWritten);
