@@ -621,7 +621,7 @@ private slots:
 
     void launcherOpensOneWindowAndBringsItForward()
     {
-        MatchLauncher launcher(filledVerses(), nullptr);
+        MatchLauncher launcher(filledVerses(), filledKimariji(), nullptr);
         whenModalOpens<MatchStartDialog>([](MatchStartDialog *dialog) {
             dialog->memorizeBox()->setValue(1);
             dialog->startButton()->click();
@@ -663,7 +663,7 @@ private slots:
             ++told;
             return QMessageBox::Ok;
         });
-        MatchLauncher launcher(filledVerses(), nullptr);
+        MatchLauncher launcher(filledVerses(), filledKimariji(), nullptr);
         whenModalOpens<MatchStartDialog>([](MatchStartDialog *dialog) { dialog->startButton()->click(); });
         launcher.open();
         QCOMPARE(told, 1);

@@ -49,10 +49,10 @@ void traceUpperVerse(const FieldWindow &window, int poem)
 
 } // namespace
 
-MatchLauncher::MatchLauncher(const VerseTable &verses, QWidget *parentForDialogs)
+MatchLauncher::MatchLauncher(const VerseTable &verses, const KimarijiTable &kimariji, QWidget *parentForDialogs)
     : m_verses(verses)
     , m_parent(parentForDialogs)
-    , m_kimariji(verses)
+    , m_kimariji(kimariji)
 {
 }
 

@@ -25,7 +25,8 @@ class MatchLauncher : public QObject
     Q_OBJECT
 
 public:
-    MatchLauncher(const VerseTable &verses, QWidget *parentForDialogs);
+    // The 決まり字 are the program's one table of them, made once at start-up.
+    MatchLauncher(const VerseTable &verses, const KimarijiTable &kimariji, QWidget *parentForDialogs);
     ~MatchLauncher() override;
 
     void open();
@@ -53,7 +54,7 @@ private:
     QPointer<QWidget> m_parent;
     SystemClock m_clock;
     ClockSeededRandom m_random{m_clock};
-    KimarijiTable m_kimariji;
+    const KimarijiTable &m_kimariji;
     ReadPoemListener *m_listener = nullptr;
     std::unique_ptr<Match> m_match;
     QPointer<FieldWindow> m_window;

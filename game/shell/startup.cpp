@@ -157,7 +157,7 @@ void Program::connectTraining()
         main->menu(QStringLiteral("training"))->setEnabled(false);
         return;
     }
-    m_match = std::make_unique<MatchLauncher>(m_verseTable, main);
+    m_match = std::make_unique<MatchLauncher>(m_verseTable, m_training->kimariji(), main);
     m_match->setReadPoemListener(&m_training->readPoemListener());
     QAction *showKimariji = main->action(QStringLiteral("showKimariji"));
     showKimariji->setChecked(m_training->showsKimariji());
