@@ -1,6 +1,7 @@
 #include "match/fieldwidget.h"
 
 #include "match/fieldlayout.h"
+#include "match/matchlook.h"
 #include "platform/fonts.h"
 #include "poems/versetable.h"
 
@@ -16,16 +17,10 @@
 
 namespace {
 
-
 const QColor Mat(0xb4, 0xc0, 0xad);
 const QColor SlotLine(0x9f, 0xac, 0x98);
 const QColor Card(0xfb, 0xf6, 0xe8);
 const QColor CardEdge(0x8f, 0x80, 0x62);
-const QColor Ink(0x1a, 0x1a, 0x1a);
-// The cards the player may send, and the slot a dragged card would land on.
-const QColor Choosable(0x2b, 0x5d, 0x8c);
-// A 決まり字 that the reading just shortened: the training windows' mark.
-const QColor Shortened(0xb0, 0x30, 0x20);
 const QColor Shadow(0, 0, 0, 70);
 
 // The board's card is 81 × 113 pixels with a 21-pixel cell: the same share of a card here.
@@ -383,10 +378,10 @@ void FieldWidget::paintEvent(QPaintEvent *event)
         if (choosing && place.side == FieldPlace::Side::Own) {
             // Inside the card's edge, in its margin: the 決まり字 in the gaps stay clear.
             const int band = 3;
-            painter.fillRect(rect.left(), rect.top(), rect.width(), band, Choosable);
-            painter.fillRect(rect.left(), rect.bottom() - band + 1, rect.width(), band, Choosable);
-            painter.fillRect(rect.left(), rect.top() + band, band, rect.height() - 2 * band, Choosable);
-            painter.fillRect(rect.right() - band + 1, rect.top() + band, band, rect.height() - 2 * band, Choosable);
+            painter.fillRect(rect.left(), rect.top(), rect.width(), band, MatchLook::Choosable);
+            painter.fillRect(rect.left(), rect.bottom() - band + 1, rect.width(), band, MatchLook::Choosable);
+            painter.fillRect(rect.left(), rect.top() + band, band, rect.height() - 2 * band, MatchLook::Choosable);
+            painter.fillRect(rect.right() - band + 1, rect.top() + band, band, rect.height() - 2 * band, MatchLook::Choosable);
         }
     }
 
@@ -403,7 +398,7 @@ void FieldWidget::paintEvent(QPaintEvent *event)
 
     if (lifted >= 0) {
         if (const std::optional<FieldPlace> target = dropPlace()) {
-            painter.setPen(QPen(Choosable, 2));
+            painter.setPen(QPen(MatchLook::Choosable, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(cardRect(*target)).adjusted(-1, -1, 1, 1));
         }
@@ -476,7 +471,7 @@ void FieldWidget::drawFace(QPainter &painter, int poem, const QSize &size, bool 
     const int cell = m_cell;
     const QPointF grid((w - 3 * cell) / 2, (h - 5 * cell) / 2);
     const QGlyphRun &run = faceRun(poem, cell);
-    painter.setPen(Ink);
+    painter.setPen(MatchLook::Text);
     if (run.isEmpty()) {
         // No raw font for the face: the slow way, a character a cell.
         const QString kana = m_verses.at(VerseTable::ShimoKana, poem);
@@ -527,7 +522,7 @@ void FieldWidget::paintKimariji(QPainter &painter, int poem, const QRect &rect) 
     const QSizeF size = text.size();
     painter.save();
     painter.setFont(shortened ? m_kimarijiBold : m_kimarijiFont);
-    painter.setPen(shortened ? Shortened : Ink);
+    painter.setPen(shortened ? MatchLook::Mark : MatchLook::Text);
     const double top = rect.top() + (rect.height() - size.height()) / 2;
     if (size.width() > rect.width()) {
         // A 六字決まり may be wider than its slot on a small field: narrowed, not cut.

@@ -15,6 +15,11 @@ namespace MatchLook {
 
 inline const QColor Text(0x1a, 0x1a, 0x1a);
 inline const QColor FadedText(0x60, 0x60, 0x60);
+// What asks for the player's notice: a 決まり字 just shortened, an お手つき; the training windows'
+// mark colour.
+inline const QColor Mark(0xb0, 0x30, 0x20);
+// What the player may choose: the cards to send, the slot a dragged card would land on.
+inline const QColor Choosable(0x2b, 0x5d, 0x8c);
 // A dead card (never taken) in the lists.
 inline const QColor DeadText(0x80, 0x80, 0x80);
 inline const QColor DeadFill(0xee, 0xee, 0xee);

@@ -308,7 +308,7 @@ QTableWidget *MatchSummaryWindow::createPoemTable(const MatchSummary &summary, c
             }
         }
         if (reading.fault != ReadPoemReport::Fault::None)
-            items[FaultColumn]->setForeground(QColor(0xb0, 0x30, 0x20));
+            items[FaultColumn]->setForeground(MatchLook::Mark);
         for (int c = 0; c < ColumnCount; ++c)
             table->setItem(r, c, items[c]);
     }
