@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// One half verse as a reading reads it.
+struct HalfVerse
+{
+    static constexpr int Prelude = -1; // the poem index of the 序歌
+
+    int poem = Prelude; // 0..99, or Prelude
+    bool upper = true;  // 上の句, else 下の句
+    QString text;       // as the strip shows it, spaces between phrases included
+};
+
+// When each character of a half verse appears and how long it lasts, in ms from its start.
+struct HalfVerseTimes
+{
+    QList<qint64> characterMs; // one per character of the text, spaces included, not decreasing
+    qint64 lengthMs = 0;       // until its last sound ends (the 余韻 comes after)
+    // The characters' times are those of their sounds (a voice's marks, a recording's labels),
+    // not the strip's own steps: a time measured from one is a time from the sound.
+    bool fromSound = false;
+};
+
+// Asked for the timing of every half verse a reading reads. The strip's own even steps are the
+// default; a reader that speaks the verses gives its own characters' times instead.
+class HalfVerseTiming
+{
+public:
+    virtual ~HalfVerseTiming() = default;
+    // `nominalMs` is the half verse's length at the reading speed in force.
+    virtual HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) = 0;
+};
+
+// A voice that reads half verses aloud. The board and the match take one through their
+// constructors or setters and never know what kind it is; without one they read in silence,
+// on the strip's own steps.
+class Reader : public HalfVerseTiming
+{
+public:
+    // Begins making the half verse ready (synthesis, decoding) off the game's thread, so that
+    // timing() and play() of it later do not wait. Cheap to repeat.
+    virtual void prepare(const HalfVerse &verse) = 0;
+    // Sounds the half verse so that its first sound begins at `startMs` on the clock's
+    // monotonic scale; timing() told when each character's sound begins from there.
+    virtual void play(const HalfVerse &verse, qint64 startMs) = 0;
+    // Silence at once: the question settled, the reading was stopped.
+    virtual void stop() = 0;
+    // With 音声のみ the strip stays empty until the question settles.
+    virtual bool hidesText() const = 0;
+};
