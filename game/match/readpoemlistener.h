@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/fieldplace.h"
+#include "platform/reader.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -27,6 +28,9 @@ struct ReadPoemReport
     int decidingStripIndex = 0;
     int decidingCharacter = 0;
     qint64 decidingShownMs = 0;
+    // With a voice whose timing is known, the deciding moment is when that character's sound
+    // began rather than when the strip showed it.
+    TimedFrom timedFrom = TimedFrom::Strip;
     qint64 takenAtMs = 0; // when taken
     // From the deciding moment to the take: negative when taken before it. Only when taken.
     qint64 takeMs() const { return takenAtMs - decidingShownMs; }

@@ -24,6 +24,14 @@ struct HalfVerseTimes
     bool fromSound = false;
 };
 
+// What a take's time was counted from: the deciding character on the strip, or the moment its
+// sound began. The values are stored in the history.
+enum class TimedFrom {
+    Strip = 0,       // nothing was read aloud
+    Sound = 1,       // the voice's own timing of the deciding sound
+    VoicedStrip = 2, // read aloud, but the sound's timing is unknown (a recording without labels)
+};
+
 // Asked for the timing of every half verse a reading reads. The strip's own even steps are the
 // default; a reader that speaks the verses gives its own characters' times instead.
 class HalfVerseTiming

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/reader.h"
+
 #include <QtGlobal>
 
 // The facts of one settled question: the right card taken, or the false touch that lost the
@@ -21,6 +23,9 @@ struct QuestionReport
     // When that character appeared; for one not yet shown, when it was due at the speed in
     // force, so a card taken early gives settledMs - decidingShownMs < 0.
     qint64 decidingShownMs = 0;
+    // With a voice whose timing is known, decidingShownMs is when the deciding character's sound
+    // began rather than when the strip showed it.
+    TimedFrom timedFrom = TimedFrom::Strip;
     bool lost = false;
 };
 
