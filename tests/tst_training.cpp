@@ -1,5 +1,6 @@
 #include "testsupport.h"
 #include "gamerig.h"
+#include "fakes/fakereader.h"
 #include "match/fieldtimemap.h"
 #include "platform/messagebox.h"
 #include "poems/openings.h"
@@ -124,16 +125,22 @@ private slots:
         QTest::addColumn<int>("kimarijiLength");
         QTest::addColumn<int>("decidingCharacter");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("voice"); // 0 none, 1 with the sound's timing, 2 without it
 
         // 15 beside 50 at speed 4: the board decides at the seventh place of the strip (the
         // space between the phrases is the sixth, no character), at 2800 ms.
         QTest::newRow("kana, after the deciding character") << int(VerseTable::KamiKana) << 3000 << 7 << 7
-            << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（6文字目で決まってから 0.20秒）");
+            << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（6文字目で決まってから 0.20秒）") << 0;
+        // Read aloud a sound every 300 ms after the voice's lead: the seventh place sounds at 2050 ms.
+        QTest::newRow("voice, from the deciding sound") << int(VerseTable::KamiKana) << 2500 << 7 << 7
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（6文字目の音で決まってから 0.45秒）") << 1;
+        QTest::newRow("voice without its timing") << int(VerseTable::KamiKana) << 3000 << 7 << 7
+            << QStringLiteral("決まり字「きみがためは」　取るまで 3.00秒（6文字目の表示で決まってから 0.20秒）") << 2;
         QTest::newRow("kana, before it") << int(VerseTable::KamiKana) << 2500 << 7 << 7
-            << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（6文字目で決まる 0.30秒前）");
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.50秒（6文字目で決まる 0.30秒前）") << 0;
         // 君がため　春: the kanji verse decides at its sixth place, at 2400 ms.
         QTest::newRow("mixed script") << int(VerseTable::KamiKanji) << 2450 << 6 << 6
-            << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（5文字目で決まってから 0.05秒）");
+            << QStringLiteral("決まり字「きみがためは」　取るまで 2.45秒（5文字目で決まってから 0.05秒）") << 0;
     }
 
     void rightPickTellsTheKimarijiTheDecidingCharacterAndBothTimes()
@@ -143,6 +150,7 @@ private slots:
         QFETCH(int, kimarijiLength);
         QFETCH(int, decidingCharacter);
         QFETCH(QString, text);
+        QFETCH(int, voice);
         QTemporaryDir dir;
         Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")));
         QSignalSpy picks(&training, &Training::rightPick);
@@ -150,6 +158,12 @@ private slots:
         Rig rig;
         rig.settings.cardCount = 2;
         rig.settings.kamiMode = qint16(kamiMode);
+        FakeReader reader;
+        if (voice > 0) {
+            reader.soundEvery(300, filledVerses().at(kamiMode, 14).size());
+            reader.times.fromSound = voice == 1;
+            rig.game.setReader(&reader);
+        }
         training.attach(rig.game);
         rig.scriptBoard(14, {49});
         rig.game.openNewGame();

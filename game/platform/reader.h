@@ -58,4 +58,7 @@ public:
     virtual void stop() = 0;
     // With 音声のみ the strip stays empty until the question settles.
     virtual bool hidesText() const = 0;
+    // Whether it can be heard at all: without a sound output it reads nothing, and the game
+    // goes on in silence with the strip's own steps and text.
+    virtual bool canSound() const = 0;
 };

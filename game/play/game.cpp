@@ -127,6 +127,9 @@ void Game::SetUpQuestion()
 
     m_questionKamiColumn = m_settings.kamiMode;
     m_questionShimoColumn = shimoColumn;
+    // The voice is made ready while the player looks at the cards, so 開始 never waits on it.
+    if (m_reader && m_reader->canSound())
+        m_reader->prepare(questionHalfVerse());
     m_boardPoems[0] = static_cast<qint16>(p);
     m_boardPoemCount = cardCount;
     if (m_policy) {
@@ -212,7 +215,36 @@ void Game::Start()
 
     ++m_revealId;
     m_revealRunning = true;
-    revealFrom(m_revealId, 1, m_startMonotonicMs[m_questionNo]);
+    const qint64 startMs = m_startMonotonicMs[m_questionNo];
+    m_voiced = m_reader && m_reader->canSound();
+    m_textHidden = m_voiced && m_reader->hidesText();
+    if (m_voiced) {
+        const HalfVerse verse = questionHalfVerse();
+        const qint64 delayMs = qint64(std::max<qint16>(m_settings.revealSpeed, 0)) * 100;
+        m_voiceTimes = m_reader->timing(verse, delayMs * verse.text.size());
+        if (m_voiceTimes.characterMs.size() != verse.text.size())
+            m_voiceTimes.fromSound = false; // a timing that does not fit the verse is no timing
+        // With the sound's own timing the strip follows the voice; without it the voice begins
+        // with the strip's first character and the strip keeps the speed setting's steps.
+        m_voiceStartMs = startMs + (m_voiceTimes.fromSound || delayMs == 0 ? VoiceLeadMs : delayMs);
+        m_reader->play(verse, m_voiceStartMs);
+    }
+    revealFrom(m_revealId, 1, startMs);
+}
+
+HalfVerse Game::questionHalfVerse() const
+{
+    return {m_currentPoem - 1, true, m_questionVerses[m_questionNo - 1]};
+}
+
+qint64 Game::dueMs(int step, qint64 previousDueMs) const
+{
+    if (m_voiced && m_voiceTimes.fromSound) {
+        // The voice's steps end with the verse: steps past it have nothing left to show.
+        const qsizetype index = std::min<qsizetype>(step, m_voiceTimes.characterMs.size()) - 1;
+        return index < 0 ? previousDueMs : m_voiceStartMs + m_voiceTimes.characterMs.at(index);
+    }
+    return previousDueMs + qint64(m_settings.revealSpeed) * 100;
 }
 
 void Game::revealFrom(quint64 revealId, int step, qint64 previousDueMs)
@@ -221,11 +253,10 @@ void Game::revealFrom(quint64 revealId, int step, qint64 previousDueMs)
     // next character. A step without delay is shown at once, without yielding to the event
     // loop and so without a check: at speed 0 the whole verse appears in one go.
     for (; step <= RevealSteps; ++step) {
-        const qint64 delayMs = qint64(m_settings.revealSpeed) * 100;
-        if (delayMs > 0) {
-            // Due times follow from the previous due time, not from when a step ran.
-            const qint64 dueMs = previousDueMs + delayMs;
-            m_clock.callAt(dueMs, [this, revealId, step, dueMs] { revealStep(revealId, step, dueMs); });
+        // Due times follow from the previous due time, not from when a step ran.
+        const qint64 due = dueMs(step, previousDueMs);
+        if (due > previousDueMs) {
+            m_clock.callAt(due, [this, revealId, step, due] { revealStep(revealId, step, due); });
             return;
         }
         showReveal(step);
@@ -248,7 +279,9 @@ void Game::revealStep(quint64 revealId, int step, qint64 dueMs)
 void Game::showReveal(int step)
 {
     const QString &verse = m_questionVerses[m_questionNo - 1];
-    m_board.setUpperVerse(verse.left(step));
+    // Heard, not read: the strip stays empty until the question settles and shows the verse.
+    if (!m_textHidden)
+        m_board.setUpperVerse(verse.left(step));
     // A plain store: whoever listens does its work when the question settles, not here.
     if (step <= verse.size()) {
         m_charactersShown = step;
@@ -275,7 +308,12 @@ void Game::reportSettled(qint64 settledMs, bool lost)
     const QList<int> board(m_boardPoems.begin(), m_boardPoems.begin() + m_boardPoemCount);
     report.decidingCharacter = decidingLength(m_verses, m_questionKamiColumn, report.poemIndex, board);
     const qint64 startMs = m_startMonotonicMs[m_questionNo];
-    if (report.decidingCharacter <= m_charactersShown) {
+    const int decidingIndex = report.decidingCharacter - 1;
+    if (m_voiced && m_voiceTimes.fromSound && decidingIndex >= 0 && decidingIndex < m_voiceTimes.characterMs.size()) {
+        // Heard or not yet, the deciding sound's moment is known from the voice's own timing.
+        report.decidingShownMs = m_voiceStartMs + m_voiceTimes.characterMs.at(decidingIndex) - startMs;
+        report.timedFrom = TimedFrom::Sound;
+    } else if (report.decidingCharacter <= m_charactersShown) {
         report.decidingShownMs = m_shownMs[report.decidingCharacter] - startMs;
     } else {
         // Not shown yet: due one delay after another from the last character that was.
@@ -283,6 +321,8 @@ void Game::reportSettled(qint64 settledMs, bool lost)
         const qint64 delayMs = qint64(std::max<qint16>(m_settings.revealSpeed, 0)) * 100;
         report.decidingShownMs = lastMs + (report.decidingCharacter - m_charactersShown) * delayMs;
     }
+    if (m_voiced && report.timedFrom != TimedFrom::Sound)
+        report.timedFrom = TimedFrom::VoicedStrip;
     m_listener->questionSettled(report);
 }
 
@@ -442,6 +482,8 @@ void Game::stopGame()
         return;
     m_stopping = true;
     m_questionStarted = false;
+    if (m_reader)
+        m_reader->stop();
     m_board.closeBoard();
     m_stopping = false;
 }

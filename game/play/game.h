@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/reader.h"
+
 #include <QString>
 
 #include <array>
@@ -33,6 +35,12 @@ public:
     // Set between games: a game already dealt keeps its question.
     void setDealPolicy(DealPolicy *policy) { m_policy = policy; }
     DealPolicy *dealPolicy() const { return m_policy; }
+    // Reads each question's upper verse aloud from its Start, and the strip follows the voice;
+    // none (the default) reveals in silence at the speed setting's steps. Takes effect from the
+    // next question dealt.
+    void setReader(Reader *reader) { m_reader = reader; }
+    // From Start to the voice's first sound: room for the sound to reach the speakers on time.
+    static constexpr qint64 VoiceLeadMs = 250;
 
     // The procedures of the game, as the rest of the program calls them.
     void ResetGame();
@@ -84,6 +92,8 @@ private:
     void armNewGameOnClearBoard();
     int questionCount() const;
     int gameQuestionCount() const;
+    HalfVerse questionHalfVerse() const;
+    qint64 dueMs(int step, qint64 previousDueMs) const;
     void revealFrom(quint64 revealId, int step, qint64 previousDueMs);
     void revealStep(quint64 revealId, int step, qint64 dueMs);
     void showReveal(int step);
@@ -99,6 +109,7 @@ private:
     Random &m_random;
     QuestionListener *m_listener = nullptr;
     DealPolicy *m_policy = nullptr;
+    Reader *m_reader = nullptr;
 
     qint16 m_questionNo = 1;
     qint16 m_faultCount = 0;
@@ -125,6 +136,11 @@ private:
     qint16 m_faultsBeforeQuestion = 0;
     int m_charactersShown = 0;
     std::array<qint64, 22> m_shownMs{}; // when each step of the reveal appeared
+    // The question being read aloud: when its voice begins, and when each character's sound does.
+    bool m_voiced = false;
+    bool m_textHidden = false;
+    qint64 m_voiceStartMs = 0;
+    HalfVerseTimes m_voiceTimes;
     float m_averageTime = 0.0f;
     qint16 m_resultRegistered = 0;
     // The question count of the game being played, fixed at its first Start: a count

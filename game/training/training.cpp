@@ -73,9 +73,14 @@ void Training::questionSettled(const QuestionReport &report)
     const double fromDeciding = double(report.settledMs - report.decidingShownMs) / 1000.0;
     const QString &verse = m_verses.at(report.kamiColumn, report.poemIndex);
     const int character = KimarijiTable::characterNumber(verse, report.decidingCharacter);
+    // Read aloud, the time counts from the deciding sound where the voice's timing is known;
+    // where it is not, the line says it counted from the strip.
+    const QString moment = report.timedFrom == TimedFrom::Sound        ? QStringLiteral("の音")
+                           : report.timedFrom == TimedFrom::VoicedStrip ? QStringLiteral("の表示")
+                                                                        : QString();
     const QString decided = fromDeciding >= 0
-        ? QStringLiteral("%1文字目で決まってから %2秒").arg(character).arg(fromDeciding, 0, 'f', 2)
-        : QStringLiteral("%1文字目で決まる %2秒前").arg(character).arg(-fromDeciding, 0, 'f', 2);
+        ? QStringLiteral("%1文字目%2で決まってから %3秒").arg(character).arg(moment).arg(fromDeciding, 0, 'f', 2)
+        : QStringLiteral("%1文字目%2で決まる %3秒前").arg(character).arg(moment).arg(-fromDeciding, 0, 'f', 2);
     emit rightPick(m_kimariji.stripLength(report.kamiColumn, report.poemIndex), report.decidingCharacter,
                    QStringLiteral("決まり字「%1」　取るまで %2秒（%3）")
                        .arg(m_kimariji.kimariji(report.poemIndex))

@@ -1,0 +1,212 @@
+#include "testsupport.h"
+#include "gamerig.h"
+#include "fakes/fakereader.h"
+
+#include "play/questionlistener.h"
+
+#include <QtTest>
+
+namespace {
+
+using Rig = RigOn<FakeClock>;
+
+constexpr int Poem = 0; // 秋の田の　かりほの庵の　苫をあらみ
+
+struct Reports final : QuestionListener
+{
+    void questionSettled(const QuestionReport &report) override { settled << report; }
+    QList<QuestionReport> settled;
+};
+
+// A game read aloud by a fake reader, dealt and waiting for 開始.
+struct VoicedRig : Rig
+{
+    FakeReader reader;
+    Reports reports;
+
+    VoicedRig()
+    {
+        settings.revealSpeed = 4;
+        game.setReader(&reader);
+        game.setQuestionListener(&reports);
+        script(Poem);
+        game.openNewGame();
+    }
+    QString verse() const { return kami(Poem); }
+};
+
+} // namespace
+
+class TestGameReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theVoiceIsPreparedAtTheDealAndPlaysAfterItsLead();
+    void eachCharacterAppearsWhenItsSoundBegins_data();
+    void eachCharacterAppearsWhenItsSoundBegins();
+    void takesAreMeasuredFromTheDecidingSound();
+    void withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo_data();
+    void withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo();
+    void voiceOnlyKeepsTheStripEmptyUntilTheQuestionSettles();
+    void aReaderThatCannotSoundLeavesTheSilentGame();
+    void closingTheBoardSilencesTheVoice();
+};
+
+void TestGameReading::theVoiceIsPreparedAtTheDealAndPlaysAfterItsLead()
+{
+    VoicedRig rig;
+    QCOMPARE(rig.reader.prepared.size(), 1);
+    QCOMPARE(rig.reader.prepared.at(0).poem, Poem);
+    QVERIFY(rig.reader.prepared.at(0).upper);
+    QCOMPARE(rig.reader.prepared.at(0).text, rig.verse());
+    QVERIFY(rig.reader.plays.isEmpty());
+
+    rig.reader.soundEvery(200, rig.verse().size());
+    const qint64 start = rig.clock.monotonicMs();
+    rig.game.Start();
+    QCOMPARE(rig.reader.plays.size(), 1);
+    QCOMPARE(rig.reader.plays.at(0).startMs, start + Game::VoiceLeadMs);
+    QCOMPARE(rig.reader.plays.at(0).verse.text, rig.verse());
+    // The nominal length is the strip's own: one delay a character.
+    QCOMPARE(rig.reader.lastNominalMs, 400 * rig.verse().size());
+}
+
+void TestGameReading::eachCharacterAppearsWhenItsSoundBegins_data()
+{
+    QTest::addColumn<int>("kamiMode");
+    // Mixed script: a kanji of several sounds waits for its first; a phrase space comes with
+    // the character after it. Kana: one sound a character, nearly.
+    QTest::newRow("kanji") << 0;
+    QTest::newRow("kana") << 2;
+}
+
+void TestGameReading::eachCharacterAppearsWhenItsSoundBegins()
+{
+    QFETCH(int, kamiMode);
+    VoicedRig rig;
+    rig.settings.kamiMode = qint16(kamiMode);
+    rig.script(Poem);
+    rig.game.openNewGame();
+    const QString verse = rig.verse();
+    // Uneven times, some shared, as a voice gives them.
+    QList<qint64> times;
+    qint64 at = 0;
+    for (qsizetype k = 0; k < verse.size(); ++k) {
+        times << at;
+        at += verse.at(k) == VerseTable::PhraseSpace ? 0 : 130 + 70 * (k % 3);
+    }
+    rig.reader.times = {times, at + 300, true};
+
+    const qint64 voiceStart = rig.clock.monotonicMs() + Game::VoiceLeadMs;
+    rig.game.Start();
+    for (qsizetype k = 0; k < verse.size(); ++k) {
+        const qint64 due = voiceStart + times.at(k);
+        if (due > rig.clock.monotonicMs()) {
+            rig.clock.advance(due - 1 - rig.clock.monotonicMs());
+            QVERIFY2(rig.board.upperVerse.size() <= k, qPrintable(QStringLiteral("character %1 came early").arg(k + 1)));
+            rig.clock.advance(1);
+        }
+        QVERIFY2(rig.board.upperVerse.size() > k, qPrintable(QStringLiteral("character %1 came late").arg(k + 1)));
+    }
+    QCOMPARE(rig.board.upperVerse, verse);
+    QCOMPARE(rig.clock.pendingCount(), 0);
+    QVERIFY(!rig.game.isRevealing());
+}
+
+void TestGameReading::takesAreMeasuredFromTheDecidingSound()
+{
+    VoicedRig rig;
+    rig.settings.kamiMode = 2;
+    rig.script(Poem);
+    rig.game.openNewGame();
+    rig.reader.soundEvery(300, rig.verse().size());
+    rig.game.Start();
+    // あきのたの beside あしびきの: decided at its second sound, and taken before it.
+    rig.clock.advance(Game::VoiceLeadMs + 100);
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.reports.settled.size(), 1);
+    const QuestionReport &report = rig.reports.settled.at(0);
+    QCOMPARE(report.timedFrom, TimedFrom::Sound);
+    QCOMPARE(report.decidingCharacter, 2);
+    QCOMPARE(report.decidingShownMs, Game::VoiceLeadMs + 300 * (report.decidingCharacter - 1));
+    QVERIFY(report.settledMs - report.decidingShownMs < 0);
+}
+
+void TestGameReading::withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo_data()
+{
+    QTest::addColumn<bool>("fromSound");
+    QTest::addColumn<int>("timesGiven");
+    // A recording without a label file, and a timing that does not fit the verse.
+    QTest::newRow("unknown") << false << -1;
+    QTest::newRow("wrong length") << true << 3;
+}
+
+void TestGameReading::withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo()
+{
+    QFETCH(bool, fromSound);
+    QFETCH(int, timesGiven);
+    VoicedRig rig;
+    rig.reader.soundEvery(50, timesGiven < 0 ? rig.verse().size() : timesGiven);
+    rig.reader.times.fromSound = fromSound;
+    const qint64 start = rig.clock.monotonicMs();
+    rig.game.Start();
+    // The voice starts with the strip's first character, one delay after 開始.
+    QCOMPARE(rig.reader.plays.at(0).startMs, start + 400);
+    rig.clock.advance(399);
+    QCOMPARE(rig.board.upperVerse, QString());
+    rig.clock.advance(1);
+    QCOMPARE(rig.board.upperVerse, rig.verse().left(1));
+    rig.clock.advance(400);
+    QCOMPARE(rig.board.upperVerse, rig.verse().left(2));
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.reports.settled.at(0).timedFrom, TimedFrom::VoicedStrip);
+}
+
+void TestGameReading::voiceOnlyKeepsTheStripEmptyUntilTheQuestionSettles()
+{
+    VoicedRig rig;
+    rig.reader.hides = true;
+    rig.reader.soundEvery(200, rig.verse().size());
+    rig.game.Start();
+    rig.clock.advance(Game::VoiceLeadMs + 200 * 5);
+    QCOMPARE(rig.board.upperVerse, QString());
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.board.upperVerse, rig.verse());
+    // What was heard still counts as shown.
+    QCOMPARE(rig.reports.settled.at(0).charactersShown, 6);
+}
+
+void TestGameReading::aReaderThatCannotSoundLeavesTheSilentGame()
+{
+    VoicedRig rig;
+    rig.reader.sounds = false;
+    rig.reader.hides = true;
+    rig.reader.soundEvery(50, rig.verse().size());
+    rig.reader.prepared.clear();
+    rig.script(Poem + 1);
+    rig.game.openNewGame();
+    QVERIFY(rig.reader.prepared.isEmpty());
+    rig.game.Start();
+    QVERIFY(rig.reader.plays.isEmpty());
+    rig.clock.advance(400);
+    QCOMPARE(rig.board.upperVerse, rig.kami(Poem + 1).left(1));
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.reports.settled.at(0).timedFrom, TimedFrom::Strip);
+}
+
+void TestGameReading::closingTheBoardSilencesTheVoice()
+{
+    VoicedRig rig;
+    rig.reader.soundEvery(200, rig.verse().size());
+    rig.game.Start();
+    rig.clock.advance(600);
+    rig.game.stopGame();
+    QCOMPARE(rig.reader.stops, 1);
+    const QString shown = rig.board.upperVerse;
+    rig.clock.advance(10000);
+    QCOMPARE(rig.board.upperVerse, shown);
+}
+
+QTEST_GUILESS_MAIN(TestGameReading)
+#include "tst_gamereading.moc"
