@@ -195,6 +195,21 @@ private slots:
             {2, "shimo", "下の句(&D)", ""},
             {3, "shimoKanji", "漢字(&K)", ""},
             {3, "shimoKana", "かな(&H)", ""},
+            {2, "readingSeparator0", "", ""},
+            {2, "reading", "読み上げ(&R)", ""},
+            {3, "readingOff", "なし(&N)", ""},
+            {3, "readingVoiceAndText", "音声と文字(&B)", ""},
+            {3, "readingVoiceOnly", "音声のみ(&O)", ""},
+            {3, "readingSeparator1", "", ""},
+            {3, "voiceSynthesized", "合成音声(&S)", ""},
+            {3, "voiceRecordings", "録音(&R)...", ""},
+            {3, "readingSeparator2", "", ""},
+            {3, "volume", "音量(&V)", ""},
+            {4, "volume100", "100％(&1)", ""},
+            {4, "volume80", "80％(&2)", ""},
+            {4, "volume60", "60％(&3)", ""},
+            {4, "volume40", "40％(&4)", ""},
+            {4, "volume20", "20％(&5)", ""},
             {1, "tokuSettei", "特別設定(&T)", ""},
             {2, "monSuu", "問題数(&M)", ""},
             {3, "mon5", "\u3000 \uff15(&A)", ""},
@@ -319,8 +334,11 @@ private slots:
         // The training items that can (決まり字を表示, 友札, the one choice of 出題範囲) start as
         // the plain game: only すべての札 checked.
         const bool toolbarItem = name == QLatin1String("mnutov");
+        // So can 読み上げ's choices, which its own menu checks from the kept choice.
         const bool trainingCheck = name == QLatin1String("showKimariji") || name == QLatin1String("tomofuda")
-                                   || (parent == QLatin1String("practiceSet") && !caption.isEmpty());
+                                   || (parent == QLatin1String("practiceSet") && !caption.isEmpty())
+                                   || ((parent == QLatin1String("reading") || parent == QLatin1String("volume"))
+                                       && !caption.isEmpty() && name != QLatin1String("volume"));
         QCOMPARE(item->isCheckable(), toolbarItem || trainingCheck);
         QCOMPARE(item->isChecked(), toolbarItem || name == QLatin1String("setAll"));
     }

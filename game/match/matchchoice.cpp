@@ -1,5 +1,7 @@
 #include "match/matchchoice.h"
 
+#include "platform/storedvalues.h"
+
 #include <QSettings>
 
 namespace {
@@ -11,35 +13,6 @@ const QString SendKey = QStringLiteral("SendCards");
 const QString ChangesKey = QStringLiteral("ShowKimarijiChanges");
 const QString Kana = QStringLiteral("kana");
 const QString Kanji = QStringLiteral("kanji");
-
-// A value written as a number: digits only, within range; anything else leaves `value` as it
-// was and says it was damaged.
-void readNumber(const QSettings &settings, const QString &key, int low, int high, int &value, bool &damaged)
-{
-    if (!settings.contains(key))
-        return;
-    bool ok = false;
-    const QString text = settings.value(key).toString();
-    const int number = text.toInt(&ok);
-    if (ok && number >= low && number <= high && text == QString::number(number))
-        value = number;
-    else
-        damaged = true;
-}
-
-// QSettings writes a bool as true or false; a hand-edited 1 or yes is not taken for either.
-void readBool(const QSettings &settings, const QString &key, bool &value, bool &damaged)
-{
-    if (!settings.contains(key))
-        return;
-    const QString text = settings.value(key).toString();
-    if (text == QLatin1String("true"))
-        value = true;
-    else if (text == QLatin1String("false"))
-        value = false;
-    else
-        damaged = true;
-}
 
 } // namespace
 
@@ -55,8 +28,8 @@ MatchChoice::Loaded MatchChoice::load(QSettings &settings)
     Loaded loaded;
     MatchChoice &choice = loaded.choice;
     settings.beginGroup(MatchChoice::SettingsGroup);
-    readNumber(settings, MemorizeKey, 0, MaxMemorizeSeconds, choice.memorizeSeconds, loaded.damaged);
-    readNumber(settings, SpeedKey, MinSpeedPercent, MaxSpeedPercent, choice.speedPercent, loaded.damaged);
+    readStoredNumber(settings, MemorizeKey, 0, MaxMemorizeSeconds, choice.memorizeSeconds, loaded.damaged);
+    readStoredNumber(settings, SpeedKey, MinSpeedPercent, MaxSpeedPercent, choice.speedPercent, loaded.damaged);
     if (settings.contains(ScriptKey)) {
         const QString script = settings.value(ScriptKey).toString();
         if (script == Kanji)
@@ -64,8 +37,8 @@ MatchChoice::Loaded MatchChoice::load(QSettings &settings)
         else if (script != Kana)
             loaded.damaged = true;
     }
-    readBool(settings, SendKey, choice.sendCards, loaded.damaged);
-    readBool(settings, ChangesKey, choice.showKimarijiChanges, loaded.damaged);
+    readStoredBool(settings, SendKey, choice.sendCards, loaded.damaged);
+    readStoredBool(settings, ChangesKey, choice.showKimarijiChanges, loaded.damaged);
     settings.endGroup();
     return loaded;
 }

@@ -41,6 +41,21 @@ constexpr MenuItem MenuTree[] = {
     {2, "shimo", "下の句(&D)"},
     {3, "shimoKanji", "漢字(&K)"},
     {3, "shimoKana", "かな(&H)"},
+    {2, "readingSeparator0", nullptr},
+    {2, "reading", "読み上げ(&R)"},
+    {3, "readingOff", "なし(&N)"},
+    {3, "readingVoiceAndText", "音声と文字(&B)"},
+    {3, "readingVoiceOnly", "音声のみ(&O)"},
+    {3, "readingSeparator1", nullptr},
+    {3, "voiceSynthesized", "合成音声(&S)"},
+    {3, "voiceRecordings", "録音(&R)..."},
+    {3, "readingSeparator2", nullptr},
+    {3, "volume", "音量(&V)"},
+    {4, "volume100", "100％(&1)"},
+    {4, "volume80", "80％(&2)"},
+    {4, "volume60", "60％(&3)"},
+    {4, "volume40", "40％(&4)"},
+    {4, "volume20", "20％(&5)"},
     {1, "tokuSettei", "特別設定(&T)"},
     {2, "monSuu", "問題数(&M)"},
     {3, "mon5", "　 ５(&A)"},
@@ -220,6 +235,18 @@ void MainWindow::createMenus()
         sets->addAction(item);
     }
     action(QStringLiteral("setAll"))->setChecked(true);
+    // 読み上げ's three choices, its voices and its volumes each hold one at a time; what is
+    // checked comes from the player's kept choice.
+    for (const auto &names : {QStringList{QStringLiteral("readingOff"), QStringLiteral("readingVoiceAndText"), QStringLiteral("readingVoiceOnly")},
+                              QStringList{QStringLiteral("voiceSynthesized"), QStringLiteral("voiceRecordings")},
+                              QStringList{QStringLiteral("volume100"), QStringLiteral("volume80"), QStringLiteral("volume60"),
+                                          QStringLiteral("volume40"), QStringLiteral("volume20")}}) {
+        auto *group = new QActionGroup(this);
+        for (const QString &name : names) {
+            action(name)->setCheckable(true);
+            group->addAction(action(name));
+        }
+    }
 }
 
 void MainWindow::createToolBar()
