@@ -1,5 +1,6 @@
 #include "testsupport.h"
 #include "fakes/fakeclock.h"
+#include "fakes/fakereader.h"
 #include "fakes/fakefieldview.h"
 #include "fakes/scriptedrandom.h"
 #include "matchplayer.h"
@@ -754,6 +755,71 @@ private slots:
         QCOMPARE(rig.view.ended, 1);
         QCOMPARE(rig.view.strip.text, last.text);
         QCOMPARE(rig.listener.reports.size(), readings);
+    }
+
+    // Read aloud: each half verse handed to the voice one lead ahead of its sound, the 余韻 held
+    // as long as the voice holds it, the deciding moment the deciding sound's, and the next
+    // lower verse waiting for the upper verse's voice to end.
+    void aMatchReadAloudFollowsTheVoice_data()
+    {
+        QTest::addColumn<bool>("voiceOnly");
+        QTest::newRow("音声と文字") << false;
+        QTest::newRow("音声のみ") << true;
+    }
+    void aMatchReadAloudFollowsTheVoice()
+    {
+        QFETCH(bool, voiceOnly);
+        Rig rig;
+        FakeReader reader;
+        reader.clock = &rig.clock;
+        reader.hides = voiceOnly;
+        constexpr qint64 StepMs = 150;
+        constexpr qint64 HeldMs = 4000; // longer than the 余韻 at ×1
+        reader.timesOf = [](const HalfVerse &verse) {
+            HalfVerseTimes times;
+            for (qsizetype k = 0; k < verse.text.size(); ++k)
+                times.characterMs << k * StepMs;
+            times.lengthMs = verse.text.size() * StepMs;
+            times.heldMs = HeldMs;
+            times.fromSound = true;
+            return times;
+        };
+        rig.match.setReader(&reader);
+        QVERIFY(rig.match.start(fourCardDeal(), quickChoice()));
+        // The 序歌's two halves and the first poem, made ready before the reading needs them.
+        QVERIFY(reader.prepared.size() >= 3);
+        QCOMPARE(reader.prepared.at(0).poem, HalfVerse::Prelude);
+        QCOMPARE(reader.prepared.at(2).poem, 0);
+
+        QVERIFY(rig.toUpper(1));
+        const qint64 upperStart = rig.clock.monotonicMs();
+        QCOMPARE(reader.plays.size(), 4); // the 序歌, its lower verse twice, then poem 0
+        for (const FakeReader::Play &play : std::as_const(reader.plays))
+            QCOMPARE(play.askedAtMs, play.startMs - Reader::LeadMs);
+        for (int k = 1; k < reader.plays.size(); ++k) {
+            const FakeReader::Play &before = reader.plays.at(k - 1);
+            QCOMPARE(reader.plays.at(k).startMs,
+                     before.startMs + before.verse.text.size() * StepMs + HeldMs + ReadingPace().silenceMs());
+        }
+        QCOMPARE(reader.plays.last().startMs, upperStart);
+        QCOMPARE(reader.plays.last().verse.poem, 0);
+        QVERIFY(reader.plays.last().verse.upper);
+        QCOMPARE(rig.view.strip.shown, voiceOnly ? 0 : 1);
+
+        rig.clock.advance(100);
+        rig.match.cardClicked(0);
+        QCOMPARE(rig.view.strip.shown, int(rig.view.strip.text.size()));
+        const qint64 upperEnd = upperStart + rig.view.strip.text.size() * StepMs;
+        QVERIFY(rig.runUntil([&] { return reader.plays.size() == 5; }));
+        QCOMPARE(reader.plays.last().startMs, upperEnd);
+        QCOMPARE(reader.plays.last().verse.poem, 0);
+        QVERIFY(!reader.plays.last().verse.upper);
+        const ReadPoemReport &report = rig.listener.reports.at(0);
+        QCOMPARE(report.timedFrom, TimedFrom::Sound);
+        QCOMPARE(report.decidingShownMs, upperStart + (report.decidingStripIndex - 1) * StepMs);
+
+        rig.match.stop();
+        QVERIFY(reader.stops >= 1);
     }
 
     void stoppingEndsEverything()

@@ -57,6 +57,15 @@ bool Match::start(const MatchDeal &deal, const MatchChoice &choice)
     m_stripTimes = {};
     m_current = {};
     m_reports.clear();
+    m_voiced = m_reader && m_reader->canSound();
+    m_textHidden = m_voiced && m_reader->hidesText();
+    if (m_voiced) {
+        // Made ready during 暗記, so the reading never waits for its voice.
+        m_reader->prepare(ReadingTimeline::preludeUpper(m_choice.kamiColumn));
+        m_reader->prepare(ReadingTimeline::preludeLower(m_choice.kamiColumn));
+        if (!m_deal.readingOrder.isEmpty())
+            m_reader->prepare(upperVerse(m_deal.readingOrder.first()));
+    }
 
     m_view.showField(cards());
     if (m_choice.showKimarijiChanges)
@@ -111,7 +120,26 @@ void Match::beginReading(qint64 startMs)
     m_readingStartMs = startMs;
     m_stage = Stage::LeadIn;
     setPhase(Phase::Reading);
-    runLeadIn(ReadingTimeline::prelude(m_choice.kamiColumn, m_pace, timing()), startMs);
+    // The voice's first sound needs its lead to reach the speakers on time.
+    runLeadIn(ReadingTimeline::prelude(m_choice.kamiColumn, m_pace, timing()), startMs + (m_voiced ? Reader::LeadMs : 0));
+}
+
+HalfVerseTiming &Match::timing()
+{
+    if (m_voiced)
+        return *m_reader;
+    return m_timing ? *m_timing : m_evenTiming;
+}
+
+HalfVerse Match::upperVerse(int poem) const
+{
+    return {poem, true, m_verses.verse(m_choice.kamiColumn, poem)};
+}
+
+void Match::sound(const HalfVerse &verse, qint64 startMs)
+{
+    // Handed to the voice one lead ahead of its first sound.
+    schedule(startMs - Reader::LeadMs, [this, verse, startMs] { m_reader->play(verse, startMs); });
 }
 
 void Match::runLeadIn(const QList<ReadingStep> &steps, qint64 startMs)
@@ -120,14 +148,25 @@ void Match::runLeadIn(const QList<ReadingStep> &steps, qint64 startMs)
         if (step.kind != ReadingStep::Kind::Verse)
             continue;
         const qint64 verseStart = startMs + step.startMs;
+        if (m_voiced)
+            sound(step.verse, verseStart);
         schedule(verseStart, [this, verseStart, step] { showVerse(step.verse, step.times, verseStart); });
     }
     const qint64 upperStart = startMs + ReadingTimeline::lengthOf(steps);
+    if (m_voiced) {
+        // The next poem's voice is made while the lead-in plays.
+        const HalfVerse next = upperVerse(m_deal.readingOrder.at(m_readingIndex + 1));
+        m_reader->prepare(next);
+        sound(next, upperStart);
+    }
     schedule(upperStart, [this, upperStart] { beginUpper(upperStart); });
 }
 
 void Match::showVerse(const HalfVerse &verse, const HalfVerseTimes &times, qint64 startMs)
 {
+    // Heard, not read: the strip keeps the last poem's upper verse while its lower verse plays.
+    if (m_textHidden && !verse.upper)
+        return;
     m_strip = {verse.poem, verse.upper, verse.text, 0};
     m_stripTimes = times;
     revealStep(++m_stripVerse, startMs, 0);
@@ -142,7 +181,7 @@ void Match::revealStep(quint64 verse, qint64 verseStartMs, int index)
     int shown = index + 1;
     while (shown < m_stripTimes.characterMs.size() && verseStartMs + m_stripTimes.characterMs.at(shown) <= due)
         ++shown;
-    m_strip.shown = std::min(shown, int(m_strip.text.size()));
+    m_strip.shown = m_textHidden ? 0 : std::min(shown, int(m_strip.text.size()));
     m_view.setStrip(m_strip);
     if (shown < m_stripTimes.characterMs.size() && shown < m_strip.text.size()) {
         const qint64 next = verseStartMs + m_stripTimes.characterMs.at(shown);
@@ -154,8 +193,10 @@ void Match::beginUpper(qint64 startMs)
 {
     ++m_readingIndex;
     const int poem = m_deal.readingOrder.at(m_readingIndex);
-    const HalfVerse verse{poem, true, m_verses.verse(m_choice.kamiColumn, poem)};
+    const HalfVerse verse = upperVerse(poem);
     const HalfVerseTimes times = timing().timing(verse, m_pace.upperMs());
+    if (m_voiced) // its lower verse is read next, and is made while this one plays
+        m_reader->prepare({poem, false, m_verses.verse(m_choice.shimoColumn(), poem)});
 
     ReadPoemReport &report = m_current;
     report = {};
@@ -175,6 +216,7 @@ void Match::beginUpper(qint64 startMs)
                                       ? 0
                                       : times.characterMs.value(report.decidingStripIndex - 1, times.characterMs.last());
     report.decidingShownMs = startMs + decidingOffset;
+    report.timedFrom = times.fromSound ? TimedFrom::Sound : m_voiced ? TimedFrom::VoicedStrip : TimedFrom::Strip;
     report.speedPercent = m_choice.speedPercent;
     report.kamiColumn = m_choice.kamiColumn;
     report.shimoColumn = m_choice.shimoColumn();
@@ -227,6 +269,9 @@ void Match::take(qint64 nowMs)
     m_view.setStrip(m_strip);
 
     m_settledMs = nowMs + m_pace.settleMs();
+    // The reader finishes the upper verse before the next lower verse begins.
+    if (m_voiced)
+        m_settledMs = std::max(m_settledMs, m_current.upperStartMs + m_stripTimes.lengthMs);
     if (m_choice.sendCards && from.side == FieldPlace::Side::Opponent && hasCards(FieldPlace::Side::Own)) {
         m_stage = Stage::AwaitingSend;
         setPhase(Phase::AwaitingSend);
@@ -296,6 +341,10 @@ void Match::finishReading(qint64 nowMs)
         m_current.place = FieldPlace::fromIndex(m_placeOf.at(m_current.poem));
     m_read.set(std::size_t(m_current.poem));
     m_reports << m_current;
+    if (m_textHidden && m_strip.shown < m_strip.text.size()) {
+        m_strip.shown = int(m_strip.text.size());
+        m_view.setStrip(m_strip);
+    }
     if (m_listener)
         m_listener->poemRead(m_current);
     if (m_choice.showKimarijiChanges)
@@ -312,6 +361,8 @@ void Match::finishReading(qint64 nowMs)
 void Match::endMatch(qint64 nowMs)
 {
     ++m_stepId;
+    if (m_voiced)
+        m_reader->stop();
     m_stage = Stage::None;
     m_endMs = nowMs;
     m_running = false;
@@ -322,6 +373,8 @@ void Match::endMatch(qint64 nowMs)
 void Match::stop()
 {
     ++m_stepId;
+    if (m_voiced)
+        m_reader->stop();
     m_stage = Stage::None;
     m_running = false;
     m_phase = Phase::Ended;

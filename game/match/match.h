@@ -48,6 +48,9 @@ public:
     // Asked for each half verse's characters' times; none (the default) reads in even steps.
     // Set between matches.
     void setHalfVerseTiming(HalfVerseTiming *timing) { m_timing = timing; }
+    // Reads the match aloud, and the strip follows the voice; none (the default) reads on the
+    // strip alone. Set between matches; a reader that cannot sound is as none.
+    void setReader(Reader *reader) { m_reader = reader; }
 
     // Lays out the deal's field and begins 暗記, or the reading at once when the choice gives
     // no time to memorise; a match already running is stopped first. A deal that cannot be
@@ -122,7 +125,9 @@ private:
     bool hasCards(FieldPlace::Side side) const;
     int cardCount() const;
     void showKimariji(bool markShortened);
-    HalfVerseTiming &timing() { return m_timing ? *m_timing : m_evenTiming; }
+    HalfVerseTiming &timing();
+    HalfVerse upperVerse(int poem) const;
+    void sound(const HalfVerse &verse, qint64 startMs);
 
     const VerseTable &m_verses;
     const KimarijiTable &m_kimariji;
@@ -132,6 +137,9 @@ private:
     ReadPoemListener *m_listener = nullptr;
     HalfVerseTiming *m_timing = nullptr;
     EvenTiming m_evenTiming;
+    Reader *m_reader = nullptr;
+    bool m_voiced = false;     // this match is read aloud
+    bool m_textHidden = false; // 音声のみ: the strip shows an upper verse once its reading is over
 
     MatchChoice m_choice;
     ReadingPace m_pace;

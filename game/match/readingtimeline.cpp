@@ -2,6 +2,8 @@
 
 #include "poems/versetable.h"
 
+#include <algorithm>
+
 namespace ReadingTimeline {
 namespace {
 
@@ -12,8 +14,10 @@ void append(QList<ReadingStep> &steps, const HalfVerse &verse, qint64 nominalMs,
     ReadingStep read{ReadingStep::Kind::Verse, start, 0, verse, timing.timing(verse, nominalMs)};
     read.lengthMs = read.times.lengthMs;
     steps << read;
-    steps << ReadingStep{ReadingStep::Kind::Linger, start + read.lengthMs, pace.lingerMs(), verse, {}};
-    steps << ReadingStep{ReadingStep::Kind::Silence, start + read.lengthMs + pace.lingerMs(), pace.silenceMs(), verse, {}};
+    // The 余韻 is the voice's own held end, then silence to the rhythm's length.
+    const qint64 lingerMs = std::max(pace.lingerMs(), read.times.heldMs);
+    steps << ReadingStep{ReadingStep::Kind::Linger, start + read.lengthMs, lingerMs, verse, {}};
+    steps << ReadingStep{ReadingStep::Kind::Silence, start + read.lengthMs + lingerMs, pace.silenceMs(), verse, {}};
 }
 
 } // namespace

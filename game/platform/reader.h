@@ -19,6 +19,8 @@ struct HalfVerseTimes
 {
     QList<qint64> characterMs; // one per character of the text, spaces included, not decreasing
     qint64 lengthMs = 0;       // until its last sound ends (the 余韻 comes after)
+    // After lengthMs, how long the voice still holds its last sound: the start of the 余韻.
+    qint64 heldMs = 0;
     // The characters' times are those of their sounds (a voice's marks, a recording's labels),
     // not the strip's own steps: a time measured from one is a time from the sound.
     bool fromSound = false;
@@ -48,6 +50,10 @@ public:
 class Reader : public HalfVerseTiming
 {
 public:
+    // From deciding to sound a half verse to its first sound: room for the sound to reach the
+    // speakers on time.
+    static constexpr qint64 LeadMs = 250;
+
     // Begins making the half verse ready (synthesis, decoding) off the game's thread, so that
     // timing() and play() of it later do not wait. Cheap to repeat.
     virtual void prepare(const HalfVerse &verse) = 0;

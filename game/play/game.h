@@ -39,8 +39,8 @@ public:
     // none (the default) reveals in silence at the speed setting's steps. Takes effect from the
     // next question dealt.
     void setReader(Reader *reader) { m_reader = reader; }
-    // From Start to the voice's first sound: room for the sound to reach the speakers on time.
-    static constexpr qint64 VoiceLeadMs = 250;
+    // From Start to the voice's first sound.
+    static constexpr qint64 VoiceLeadMs = Reader::LeadMs;
 
     // The procedures of the game, as the rest of the program calls them.
     void ResetGame();
