@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -98,12 +99,12 @@ QList<int> alignRun(const QList<QChar> &chars, const QStringList &sounds)
     const int n = chars.size();
     const int m = sounds.size();
     const int width = m + 1;
-    QList<int> cost((n + 1) * width, kNever);
-    QList<int> taken((n + 1) * width, 0);
+    std::vector<int> cost(std::size_t(n + 1) * width, kNever);
+    std::vector<int> taken(std::size_t(n + 1) * width, 0);
     cost[0] = 0;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j <= m; ++j) {
-            const int here = cost.at(i * width + j);
+            const int here = cost[i * width + j];
             if (here >= kNever)
                 continue;
             for (int k = 0; j + k <= m; ++k) {
@@ -116,13 +117,13 @@ QList<int> alignRun(const QList<QChar> &chars, const QStringList &sounds)
             }
         }
     }
-    QList<int> starts(n, 0);
+    std::vector<int> starts(std::size_t(n), 0);
     int j = m;
     for (int i = n; i > 0; --i) {
-        j -= taken.at(i * width + j);
+        j -= taken[i * width + j];
         starts[i - 1] = j;
     }
-    return starts;
+    return QList<int>(starts.cbegin(), starts.cend());
 }
 
 } // namespace
