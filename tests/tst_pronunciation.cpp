@@ -325,6 +325,7 @@ private slots:
         QTest::newRow("ひ of にほひ") << u("花ぞ昔の香ににほひける") << 34 << false << u("ひ") << 11 << u("い");
         QTest::newRow("け of けふ on a card") << u("けふをかきりのいのちともかな") << 53 << false << u("を") << 2 << u("お");
         QTest::newRow("a card's lost voicing") << u("けふをかきりのいのちともかな") << 53 << false << u("き") << 4 << u("ぎ");
+        QTest::newRow("夕暮れ") << u("いづこも同じ秋の夕暮れ") << 69 << false << u("暮") << 12 << u("ぐ");
         QTest::newRow("九重") << u("けふ九重ににほひぬるかな") << 60 << false << u("重") << 5 << u("え");
         QTest::newRow("a card one kana short") << u("ありあけのつきをまちいつるかな") << 20 << false << u("る") << 13
                                                << u("る");

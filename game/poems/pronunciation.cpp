@@ -66,7 +66,7 @@ int kanaMatchCost(QChar shown, const QString &sound)
 int usualSounds(QChar kanji)
 {
     static const QString one = QStringLiteral("田手子士夜野目日木代世名江葉干小八十千女男生来帰吹立打漕更寝越踏聞知"
-                                              "宿覚路須磨奈良由宇治衛猪瀬々半茅具香三津難尾火身見出間網藻重戸屋矢");
+                                              "宿覚路須磨奈良由宇治衛猪瀬々半茅具香三津難尾火身見出間網藻重戸屋矢暮師菜");
     static const QString three = QStringLiteral("衣命昔都嵐錦渚桜枕九");
     if (one.contains(kanji))
         return 1;
