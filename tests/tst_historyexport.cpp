@@ -99,8 +99,8 @@ const QStringList AnswersHeader{"日時", "ゲーム", "問題", "札番号", "�
 // What a board's answer shows in the columns a match's readings added, taken or lost.
 const QStringList BoardTaken{"八枚", "0", "", "", "", "1", "", "", "0", "0"};
 const QStringList BoardLost{"八枚", "0", "", "", "", "0", "", "", "0", "0"};
-const QStringList PoemsHeader{"札番号", "決まり字", "決まり字の字数", "上の句", "下の句", "歌人", "出題回数",
-                              "取れなかった回数", "お手つき回数", "札が決まってからの中央値（秒）",
+const QStringList PoemsHeader{"札番号", "決まり字", "決まり字の字数", "上の句", "上の句の読み", "下の句", "歌人",
+                              "出題回数", "取れなかった回数", "お手つき回数", "札が決まってからの中央値（秒）",
                               "最近の取り時間の平均（秒）"};
 
 const QDateTime Start(QDate(2026, 12, 17), QTime(15, 4, 5, 123));
@@ -366,12 +366,14 @@ private slots:
         }
         // Right answers 0.5 and 1.0 from the deciding character, 3.25 and 2.0 in all; the lost
         // one counts as asked, lost and for its false touch, and for no time.
-        QCOMPARE(rows.at(1), (QStringList{"1", "あきの", "3", "秋の田の　かりほの庵の　苫をあらみ", "わが衣手は露にぬれつつ",
+        QCOMPARE(rows.at(1), (QStringList{"1", "あきの", "3", "秋の田の　かりほの庵の　苫をあらみ",
+                                          "あきのたの　かりおのいおの　とまおあらみ", "わが衣手は露にぬれつつ",
                                           "天智天皇", "3", "1", "2", "0.750", "2.625"}));
         // Taken only before its deciding character: a guess, which gives no typical time.
-        QCOMPARE(rows.at(87).mid(6), (QStringList{"1", "0", "0", "", "1.500"}));
+        QCOMPARE(rows.at(87).mid(7), (QStringList{"1", "0", "0", "", "1.500"}));
         // Never asked: no median and no mean, not zeros; the poet without the table's marks.
-        QCOMPARE(rows.at(2), (QStringList{"2", "はるす", "3", "春すぎて　夏来にけらし　白妙の", "衣ほすてふ天の香具山",
+        QCOMPARE(rows.at(2), (QStringList{"2", "はるす", "3", "春すぎて　夏来にけらし　白妙の",
+                                          "はるすぎて　なつきにけらし　しろたえの", "衣ほすてふ天の香具山",
                                           "持統天皇", "0", "0", "0", "", ""}));
     }
 

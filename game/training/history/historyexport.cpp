@@ -6,6 +6,7 @@
 #include "training/history/historyschema.h"
 #include "training/history/historystore.h"
 #include "poems/kimariji.h"
+#include "poems/pronunciation.h"
 #include "poems/versetable.h"
 
 #include <QDateTime>
@@ -184,6 +185,7 @@ QStringList poemRow(int poemIndex, const PoemRecord &record, const VerseTable &v
         kimariji.kimariji(poemIndex),
         QString::number(kimariji.length(poemIndex)),
         verses.at(VerseTable::KamiKanji, poemIndex),
+        Pronunciation::reading(poemIndex, true),
         verses.verse(VerseTable::ShimoKanji, poemIndex),
         verses.poetName(poemIndex),
         QString::number(record.asked),
@@ -265,6 +267,7 @@ bool writePoems(const HistorySummary &summary, const QString &historyPath, const
         QStringLiteral("決まり字"),
         QStringLiteral("決まり字の字数"),
         QStringLiteral("上の句"),
+        QStringLiteral("上の句の読み"),
         QStringLiteral("下の句"),
         QStringLiteral("歌人"),
         QStringLiteral("出題回数"),
