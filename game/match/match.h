@@ -2,7 +2,7 @@
 
 #include "match/fieldplace.h"
 #include "match/fieldview.h"
-#include "match/halfversetiming.h"
+#include "platform/eventiming.h"
 #include "match/matchchoice.h"
 #include "match/matchdeal.h"
 #include "match/matchsummary.h"

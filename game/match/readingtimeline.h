@@ -1,6 +1,6 @@
 #pragma once
 
-#include "match/halfversetiming.h"
+#include "platform/eventiming.h"
 #include "match/readingpace.h"
 
 #include <QList>

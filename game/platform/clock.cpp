@@ -5,9 +5,26 @@
 
 #include <algorithm>
 
+namespace {
+
+// One origin for every system clock of the process: the board's, a match's and the sound
+// output's moments are on the same scale, so a moment one of them schedules means the same
+// to another.
+const QElapsedTimer &processMonotonic()
+{
+    static const QElapsedTimer origin = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return origin;
+}
+
+} // namespace
+
 SystemClock::SystemClock()
 {
-    m_monotonic.start();
+    processMonotonic();
 }
 
 float SystemClock::secondsSinceMidnight() const
@@ -17,7 +34,7 @@ float SystemClock::secondsSinceMidnight() const
 
 qint64 SystemClock::monotonicMs() const
 {
-    return m_monotonic.elapsed();
+    return processMonotonic().elapsed();
 }
 
 void SystemClock::callAt(qint64 dueMs, std::function<void()> step)

@@ -23,6 +23,7 @@ public:
     virtual void callAt(qint64 dueMs, std::function<void()> step) = 0;
 };
 
+// Every system clock reads the same monotonic scale, from any thread.
 class SystemClock final : public Clock
 {
 public:
@@ -33,6 +34,5 @@ public:
     void callAt(qint64 dueMs, std::function<void()> step) override;
 
 private:
-    QElapsedTimer m_monotonic;
     QObject m_timerContext; // pending steps die with the clock
 };

@@ -1,14 +1,13 @@
-#include "match/halfversetiming.h"
+#include "platform/eventiming.h"
 
-#include "poems/versetable.h"
-
+#include <algorithm>
 #include <cmath>
 
 HalfVerseTimes EvenTiming::timing(const HalfVerse &verse, qint64 nominalMs)
 {
     HalfVerseTimes times;
     times.lengthMs = std::max<qint64>(nominalMs, 0);
-    const qsizetype spaces = verse.text.count(VerseTable::PhraseSpace);
+    const qsizetype spaces = verse.text.count(EvenTiming::PhraseSpace);
     const qsizetype sounds = verse.text.size() - spaces;
     // Each sound takes one step and each pause a share of one; the last sound ends the verse.
     const double steps = double(sounds) + PhrasePauseShare * double(spaces);
@@ -16,7 +15,7 @@ HalfVerseTimes EvenTiming::timing(const HalfVerse &verse, qint64 nominalMs)
     double at = 0.0;
     for (const QChar c : verse.text) {
         times.characterMs << qint64(std::llround(at));
-        at += c == VerseTable::PhraseSpace ? PhrasePauseShare * stepMs : stepMs;
+        at += c == EvenTiming::PhraseSpace ? PhrasePauseShare * stepMs : stepMs;
     }
     return times;
 }

@@ -9,6 +9,7 @@ class EvenTiming final : public HalfVerseTiming
 public:
     // A phrase pause is this share of one sound's step: a breath, not a stop.
     static constexpr double PhrasePauseShare = 1.0;
+    static constexpr QChar PhraseSpace{0x3000}; // as the verse table separates phrases
 
     HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) override;
 };
