@@ -9,6 +9,7 @@
 #include "training/history/historyrecorder.h"
 #include "training/history/historyschema.h"
 #include "training/history/historystore.h"
+#include "training/history/pendingfile.h"
 #include "training/training.h"
 #include "platform/messagebox.h"
 
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(TimedFrom)
 
 namespace {
 
@@ -195,6 +198,34 @@ const QStringList VersionThree{
     "CREATE TABLE replays (id INTEGER PRIMARY KEY)",
     "PRAGMA user_version=3",
 };
+const QStringList VersionFour{
+    "CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, started INTEGER NOT NULL,"
+    " day TEXT NOT NULL, answers INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0,"
+    " mode INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX games_day ON games(day)",
+    "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, game INTEGER NOT NULL REFERENCES games(id),"
+    " question INTEGER NOT NULL, poem INTEGER NOT NULL, kami_column INTEGER NOT NULL, shimo_column INTEGER NOT NULL,"
+    " cards INTEGER NOT NULL, speed INTEGER NOT NULL, false_touches INTEGER NOT NULL, question_seconds REAL NOT NULL,"
+    " characters_shown INTEGER NOT NULL, deciding_character INTEGER NOT NULL, from_deciding_seconds REAL NOT NULL,"
+    " lost INTEGER NOT NULL, mode INTEGER NOT NULL DEFAULT 0, karafuda INTEGER NOT NULL DEFAULT 0,"
+    " field_side INTEGER NOT NULL DEFAULT -1, field_row INTEGER NOT NULL DEFAULT -1,"
+    " field_slot INTEGER NOT NULL DEFAULT -1, taken INTEGER NOT NULL DEFAULT 0, fault INTEGER NOT NULL DEFAULT 0,"
+    " speed_percent INTEGER NOT NULL DEFAULT 0, card_sent INTEGER NOT NULL DEFAULT 0,"
+    " card_received INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX answers_mode_poem ON answers(mode, poem, id)",
+    "CREATE TABLE poems (poem INTEGER PRIMARY KEY, asked INTEGER NOT NULL DEFAULT 0,"
+    " lost INTEGER NOT NULL DEFAULT 0, false_touches INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE replays (id INTEGER PRIMARY KEY)",
+    "CREATE TABLE match_places (place INTEGER PRIMARY KEY,"
+    " taken INTEGER NOT NULL DEFAULT 0, take_seconds REAL NOT NULL DEFAULT 0)",
+    "CREATE TABLE match_totals (id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " matches INTEGER NOT NULL DEFAULT 0, readings INTEGER NOT NULL DEFAULT 0,"
+    " taken INTEGER NOT NULL DEFAULT 0, take_seconds REAL NOT NULL DEFAULT 0,"
+    " missed INTEGER NOT NULL DEFAULT 0, karafuda_faults INTEGER NOT NULL DEFAULT 0,"
+    " wrong_side_faults INTEGER NOT NULL DEFAULT 0, cards_sent INTEGER NOT NULL DEFAULT 0,"
+    " cards_received INTEGER NOT NULL DEFAULT 0)",
+    "PRAGMA user_version=4",
+};
 
 // Every value an answer has in the history, as its columns give them.
 QString valuesOf(const HistoryAnswer &answer)
@@ -283,6 +314,12 @@ ReadPoemReport karafudaRead(int order, int poem, ReadPoemReport::Fault fault = R
     return report;
 }
 
+// A pending file of `body` with its right digest.
+QByteArray pendingFileOf(const QByteArray &body)
+{
+    return body + "end " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
 // The player's words, as they must read.
 const QString Playable = QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになるまで、練習の記録は保存されません。");
 const QString CannotOpenWords =
@@ -330,6 +367,9 @@ private slots:
     void newHistoryHasTheTablesAnUpgradedOneHas_data();
     void newHistoryHasTheTablesAnUpgradedOneHas();
     void versionThreeHistoryIsUpgradedAndTakesMatches();
+    void versionFourHistoryIsReadAsItIsThenUpgraded();
+    void whatATimeCountsFromIsKeptEveryWay_data();
+    void whatATimeCountsFromIsKeptEveryWay();
     void matchesNeverChangeTheBoardsFigures();
     void matchRecordGivesPlacesRegionsAndTotals();
     void aMatchIsRecordedReadingByReading_data();
@@ -343,6 +383,8 @@ private slots:
     void unwritableHistoryKeepsTheNewestAnswers();
     void pendingFileIsReadDefensively_data();
     void pendingFileIsReadDefensively();
+    void pendingLinesOfEarlierRunsStillRead_data();
+    void pendingLinesOfEarlierRunsStillRead();
     void pendingPathThatIsAPipeHoldsNothingUp();
     void mendedHistoryIsWrittenAgain_data();
     void mendedHistoryIsWrittenAgain();
@@ -835,6 +877,7 @@ void TestHistory::newHistoryHasTheTablesAnUpgradedOneHas_data()
 
     QTest::newRow("from the first version") << VersionOne;
     QTest::newRow("from version 3") << VersionThree;
+    QTest::newRow("from version 4") << VersionFour;
 }
 
 void TestHistory::newHistoryHasTheTablesAnUpgradedOneHas()
@@ -902,15 +945,15 @@ void TestHistory::versionThreeHistoryIsUpgradedAndTakesMatches()
         OtherProgram check(path);
         QSqlQuery query(QSqlDatabase::database(QStringLiteral("other-program")));
         QVERIFY(query.exec(QStringLiteral("SELECT mode, karafuda, field_side, field_row, field_slot, taken, fault,"
-                                          " speed_percent, card_sent, card_received FROM answers ORDER BY id")));
+                                          " speed_percent, card_sent, card_received, timed_from FROM answers ORDER BY id")));
         QStringList stored;
         while (query.next()) {
             QStringList values;
-            for (int k = 0; k < 10; ++k)
+            for (int k = 0; k < 11; ++k)
                 values << query.value(k).toString();
             stored << values.join(QLatin1Char(' '));
         }
-        QCOMPARE(stored, (QStringList{"0 0 -1 -1 -1 1 0 0 0 0", "0 0 -1 -1 -1 1 0 0 0 0", "0 0 -1 -1 -1 0 0 0 0 0"}));
+        QCOMPARE(stored, (QStringList{"0 0 -1 -1 -1 1 0 0 0 0 0", "0 0 -1 -1 -1 1 0 0 0 0 0", "0 0 -1 -1 -1 0 0 0 0 0 0"}));
         QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
         QCOMPARE(query.value(0).toInt(), HistoryStore::SchemaVersion);
     }
@@ -932,6 +975,117 @@ void TestHistory::versionThreeHistoryIsUpgradedAndTakesMatches()
     QCOMPARE(record.matches, 1);
     QCOMPARE(record.readings, 2);
     QCOMPARE(record.places[place.index()].averageSeconds(), 0.4);
+}
+
+void TestHistory::versionFourHistoryIsReadAsItIsThenUpgraded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    // A board's question and a match's take, as version 4 wrote them.
+    const QStringList rows{
+        "INSERT INTO games VALUES (5, 1797465600000, '2026-12-17', 1, 2.0, 0)",
+        "INSERT INTO games VALUES (6, 1797465610000, '2026-12-17', 1, 0, 1)",
+        "INSERT INTO answers VALUES (1, 1797465600000, 5, 1, 88, 0, 3, 8, 4, 1, 2.0, 3, 1, 1.5, 0,"
+        " 0, 0, -1, -1, -1, 1, 0, 0, 0, 0)",
+        "INSERT INTO answers VALUES (2, 1797465610000, 6, 1, 19, 2, 3, 0, 0, 1, 2.5, 0, 4, 0.75, 0,"
+        " 1, 0, 1, 0, 9, 1, 2, 150, 1, 1)",
+        "INSERT INTO poems VALUES (88, 1, 0, 1)",
+    };
+    {
+        OtherProgram four(path);
+        for (const QString &statement : VersionFour + rows)
+            QVERIFY(four.exec(statement));
+    }
+    const QByteArray asWritten = digestOf(path);
+    const QList<HistoryAnswer> read = answersIn(path);
+    QCOMPARE(digestOf(path), asWritten);
+    QCOMPARE(read.size(), 2);
+    QVERIFY(!read[0].isMatch());
+    QCOMPARE(read[0].fromDecidingSeconds, 1.5);
+    QVERIFY(read[1].isMatch() && read[1].taken());
+    QCOMPARE(read[1].place(), placeAt(Far, Upper, 9));
+    QCOMPARE(read[1].fault, HistoryAnswer::Fault::WrongSide);
+    QCOMPARE(read[1].speedPercent, 150);
+    for (const HistoryAnswer &answer : read)
+        QCOMPARE(answer.timedFrom, TimedFrom::Strip);
+    const QStringList before = valuesOf(read);
+
+    HistoryStore store(path);
+    QVERIFY(store.open());
+    QCOMPARE(valuesOf(answersIn(path)), before);
+    {
+        OtherProgram check(path);
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("other-program")));
+        QVERIFY(query.exec(QStringLiteral("SELECT timed_from FROM answers ORDER BY id")));
+        QList<int> stored;
+        while (query.next())
+            stored << query.value(0).toInt();
+        QCOMPARE(stored, (QList<int>{0, 0}));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        QCOMPARE(query.value(0).toInt(), HistoryStore::SchemaVersion);
+    }
+
+    ReadPoemReport voiced = takenAt(1, 87, placeAt(Own, Lower, 2), 300);
+    voiced.timedFrom = TimedFrom::Sound;
+    QVERIFY(recordOne(store, HistoryRecorder::answerOf(voiced, Morning)));
+    const QList<HistoryAnswer> after = answersIn(path);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(valuesOf(after.mid(0, 2)), before);
+    QCOMPARE(after[2].timedFrom, TimedFrom::Sound);
+}
+
+void TestHistory::whatATimeCountsFromIsKeptEveryWay_data()
+{
+    QTest::addColumn<bool>("match");
+    QTest::addColumn<TimedFrom>("timedFrom");
+
+    QTest::newRow("the board, in silence") << false << TimedFrom::Strip;
+    QTest::newRow("the board, from the voice's sound") << false << TimedFrom::Sound;
+    QTest::newRow("the board, a recording without its timing") << false << TimedFrom::VoicedStrip;
+    QTest::newRow("a match, from the voice's sound") << true << TimedFrom::Sound;
+    QTest::newRow("a match, a recording without its timing") << true << TimedFrom::VoicedStrip;
+}
+
+// From the game's report to the history, whether it goes straight in or waits in the pending
+// file for the next run.
+void TestHistory::whatATimeCountsFromIsKeptEveryWay()
+{
+    QFETCH(bool, match);
+    QFETCH(TimedFrom, timedFrom);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    QuestionReport question;
+    question.questionNo = 1;
+    question.poemIndex = 40;
+    question.settledMs = 3000;
+    question.decidingShownMs = 1200;
+    question.timedFrom = timedFrom;
+    ReadPoemReport reading = takenAt(1, 40, placeAt(Own, Middle, 4), 650);
+    reading.timedFrom = timedFrom;
+    const HistoryAnswer answer = match ? HistoryRecorder::answerOf(reading, Morning)
+                                       : HistoryRecorder::answerOf(question, Morning);
+    QCOMPARE(answer.timedFrom, timedFrom);
+
+    const QString pending = HistoryRecorder::pendingPath(path);
+    QVERIFY(PendingFile::write(pending, {PendingFile::Batch{7, {answer}}}));
+    const QList<PendingFile::Batch> carried = PendingFile::read(pending);
+    QCOMPARE(carried.size(), 1);
+    QCOMPARE(valuesOf(carried.first().answers), QStringList{valuesOf(answer)});
+
+    {
+        HistoryRecorder recorder(path);
+        recorder.setNow([] { return Morning.addSecs(60); });
+        if (match)
+            recorder.poemRead(reading);
+        else
+            recorder.questionSettled(question);
+        QVERIFY(recorder.waitUntilWritten(10000));
+    }
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 2); // the carried one, then the one just recorded
+    for (const HistoryAnswer &row : rows)
+        QCOMPARE(row.timedFrom, timedFrom);
+    QCOMPARE(rows.at(1).fromDecidingSeconds, match ? 0.65 : 1.8);
 }
 
 void TestHistory::matchesNeverChangeTheBoardsFigures()
@@ -1367,6 +1521,41 @@ void TestHistory::pendingFileIsReadDefensively()
         QVERIFY(!answers.at(1).isMatch());
     }
     QCOMPARE(answers.last().at, Morning.addSecs(3600));
+}
+
+void TestHistory::pendingLinesOfEarlierRunsStillRead_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("timedFrom"); // -1: the file is ignored whole
+
+    const QByteArray board = "a 1797465600000 1 1 4 2 3 8 4 0 1.5 3 2 0.25 0";
+    const QByteArray match = board + " 1 0 1 0 10 2 100 0 1";
+    QTest::newRow("a board's question, before matches") << board << int(TimedFrom::Strip);
+    QTest::newRow("a match's reading, before reading aloud") << match << int(TimedFrom::Strip);
+    QTest::newRow("timed from the sound") << match + " 1" << int(TimedFrom::Sound);
+    QTest::newRow("read aloud without its timing") << match + " 2" << int(TimedFrom::VoicedStrip);
+    QTest::newRow("timed from nothing known") << match + " 3" << -1;
+    QTest::newRow("timed from below nothing") << match + " -1" << -1;
+    QTest::newRow("a board's line with an origin alone") << board + " 1" << -1;
+}
+
+void TestHistory::pendingLinesOfEarlierRunsStillRead()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, timedFrom);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.pending"));
+    writeFile(path, pendingFileOf("velmo-history-pending 1\nbatch 77\n" + line + '\n'));
+    const QList<PendingFile::Batch> batches = PendingFile::read(path);
+    if (timedFrom < 0) {
+        QVERIFY(batches.isEmpty());
+        return;
+    }
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(batches.first().answers.size(), 1);
+    const HistoryAnswer &answer = batches.first().answers.first();
+    QCOMPARE(int(answer.timedFrom), timedFrom);
+    QCOMPARE(answer.fromDecidingSeconds, 0.25);
 }
 
 // A pipe where the side file should be would hold the writing thread's first open up for

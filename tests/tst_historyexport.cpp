@@ -95,10 +95,10 @@ QList<QStringList> readCsv(const QString &path)
 const QStringList AnswersHeader{"日時", "ゲーム", "問題", "札番号", "決まり字", "上の句の表記", "下の句の表記",
                                 "札の数", "表示速度", "お手つき", "時間（秒）", "表示された字数", "札が決まった字",
                                 "札が決まってから（秒）", "取れなかった", "種類", "空札", "陣", "段", "位置", "取った",
-                                "お手つきの種類", "読む速さ（％）", "送った", "送られた"};
-// What a board's answer shows in the columns a match's readings added, taken or lost.
-const QStringList BoardTaken{"八枚", "0", "", "", "", "1", "", "", "0", "0"};
-const QStringList BoardLost{"八枚", "0", "", "", "", "0", "", "", "0", "0"};
+                                "お手つきの種類", "読む速さ（％）", "送った", "送られた", "計測の起点"};
+// What a board's answer shows in the columns added after it, taken or lost, timed in silence.
+const QStringList BoardTaken{"八枚", "0", "", "", "", "1", "", "", "0", "0", "文字"};
+const QStringList BoardLost{"八枚", "0", "", "", "", "0", "", "", "0", "0", "文字"};
 const QStringList PoemsHeader{"札番号", "決まり字", "決まり字の字数", "上の句", "上の句の読み", "下の句", "歌人",
                               "出題回数", "取れなかった回数", "お手つき回数", "札が決まってからの中央値（秒）",
                               "最近の取り時間の平均（秒）"};
@@ -248,8 +248,9 @@ private slots:
         QCOMPARE(rows.at(4).mid(0, 4), (QStringList{"2026-12-18T15:04:05.123+09:00", secondGame, "1", "1"}));
     }
 
-    // A match's readings beside a board's question: each row says which it is, and a value
-    // that means nothing for its kind is left empty rather than shown as a zero.
+    // A match's readings beside a board's question: each row says which it is and what its time
+    // counted from, and a value that means nothing for its kind is left empty rather than shown
+    // as a zero.
     void answersFileShowsAMatchsReadings()
     {
         HistoryAnswer taken;
@@ -266,6 +267,7 @@ private slots:
         taken.setPlace({FieldPlace::Side::Opponent, FieldPlace::Row::Upper, 10});
         taken.speedPercent = 150;
         taken.cardSent = true;
+        taken.timedFrom = TimedFrom::Sound;
         HistoryAnswer karafuda = taken;
         karafuda.beginsGame = false;
         karafuda.questionNo = 2;
@@ -286,7 +288,9 @@ private slots:
         dead.fault = HistoryAnswer::Fault::WrongSide;
         dead.cardSent = false;
         dead.cardReceived = true;
-        QList<HistoryAnswer> answers{sampleAnswers().first(), taken, karafuda, dead};
+        HistoryAnswer board = sampleAnswers().first();
+        board.timedFrom = TimedFrom::VoicedStrip;
+        QList<HistoryAnswer> answers{board, taken, karafuda, dead};
         HistoryStore store(m_historyPath);
         QVERIFY(store.record(answers));
 
@@ -296,16 +300,16 @@ private slots:
         const QList<QStringList> rows = readCsv(path);
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows.at(0), AnswersHeader);
-        QCOMPARE(rows.at(1).mid(15), BoardTaken);
+        QCOMPARE(rows.at(1).mid(15), BoardTaken.first(10) + QStringList{"文字（読み上げの時刻なし）"});
         const QString match = QString::number(answers.at(1).game);
         QVERIFY(match != rows.at(1).at(1));
         QCOMPARE(rows.at(2), (QStringList{"2026-12-17T15:05:05.123+09:00", match, "1", "87", "む", "漢字", "漢字", "", "",
                                           "0", "2.750", "", "1", "0.625", "0", "一人取り", "0", "敵陣", "上段", "11", "1",
-                                          "", "150", "1", "0"}));
+                                          "", "150", "1", "0", "音"}));
         QCOMPARE(rows.at(3).mid(7), (QStringList{"", "", "1", "", "", "1", "", "0", "一人取り", "1", "", "", "", "0",
-                                                 "空札", "150", "0", "0"}));
+                                                 "空札", "150", "0", "0", ""}));
         QCOMPARE(rows.at(4).mid(7), (QStringList{"", "", "1", "", "", "1", "", "1", "一人取り", "0", "自陣", "下段", "1",
-                                                 "0", "反対の陣", "150", "0", "1"}));
+                                                 "0", "反対の陣", "150", "0", "1", ""}));
     }
 
     void timesCarryTheirOffset_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/fieldplace.h"
+#include "platform/reader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,6 +39,10 @@ struct HistoryAnswer
     int charactersShown = 0; // the board's only
     int decidingCharacter = 0; // the strip's place (1.., spaces counted) of the deciding character
     double fromDecidingSeconds = 0.0; // negative: taken before the deciding character
+    // What fromDecidingSeconds counts from: the strip's character, or its sound when the voice
+    // told when that began. Read aloud without that timing, the strip's steps need not meet
+    // what the player heard, so such a time cannot be set beside the others as it is.
+    TimedFrom timedFrom = TimedFrom::Strip;
     bool lost = false; // the board's: the question ended the game; a match's: a card not taken
 
     Mode mode = Mode::Board;

@@ -84,6 +84,19 @@ QString script(int column)
     }
 }
 
+QString timedFrom(int stored)
+{
+    switch (TimedFrom(stored)) {
+    case TimedFrom::Strip:
+        return QStringLiteral("文字");
+    case TimedFrom::Sound:
+        return QStringLiteral("音");
+    case TimedFrom::VoicedStrip:
+        return QStringLiteral("文字（読み上げの時刻なし）");
+    }
+    return QString();
+}
+
 bool isPoem(int poemIndex)
 {
     return poemIndex >= 0 && poemIndex < VerseTable::PoemCount;
@@ -139,6 +152,9 @@ void addFields(QStringList &row, HistorySchema::Kind kind, const QVariant &value
             row << QString();
             break;
         }
+        break;
+    case HistorySchema::Kind::TimedFrom:
+        row << timedFrom(value.toInt());
         break;
     }
 }

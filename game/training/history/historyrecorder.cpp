@@ -308,6 +308,7 @@ HistoryAnswer HistoryRecorder::answerOf(const QuestionReport &report, const QDat
     answer.charactersShown = report.charactersShown;
     answer.decidingCharacter = report.decidingCharacter;
     answer.fromDecidingSeconds = double(report.settledMs - report.decidingShownMs) / 1000.0;
+    answer.timedFrom = report.timedFrom;
     answer.lost = report.lost;
     return answer;
 }
@@ -334,6 +335,7 @@ HistoryAnswer HistoryRecorder::answerOf(const ReadPoemReport &report, const QDat
         answer.questionSeconds = double(report.takenAtMs - report.upperStartMs) / 1000.0;
         answer.fromDecidingSeconds = double(report.takeMs()) / 1000.0;
     }
+    answer.timedFrom = report.timedFrom;
     answer.karafuda = report.karafuda;
     answer.lost = !report.karafuda && !report.taken;
     if (!report.karafuda && report.place.isValid())

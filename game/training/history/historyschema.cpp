@@ -35,88 +35,94 @@ bool placed(const A &a)
 }
 
 const std::array<Column, AnswerColumnCount> AnswerColumns = {{
-    {"at", K::Time, "日時", nullptr,
+    {"at", K::Time, "日時", nullptr, 1,
      [](const A &a) { return QVariant(a.at.toMSecsSinceEpoch()); },
      [](A &a, const QVariant &v) { a.at = QDateTime::fromMSecsSinceEpoch(v.toLongLong()); }},
-    {"game", K::Whole, "ゲーム", "REFERENCES games(id)",
+    {"game", K::Whole, "ゲーム", "REFERENCES games(id)", 1,
      [](const A &a) { return QVariant(a.game); },
      [](A &a, const QVariant &v) { a.game = v.toLongLong(); }},
-    {"question", K::Whole, "問題", nullptr,
+    {"question", K::Whole, "問題", nullptr, 1,
      [](const A &a) { return QVariant(a.questionNo); },
      [](A &a, const QVariant &v) { a.questionNo = v.toInt(); }},
-    {"poem", K::Poem, "札番号", nullptr,
+    {"poem", K::Poem, "札番号", nullptr, 1,
      [](const A &a) { return QVariant(a.poemIndex + 1); },
      [](A &a, const QVariant &v) { a.poemIndex = v.toInt() - 1; }},
-    {"kami_column", K::Script, "上の句の表記", nullptr,
+    {"kami_column", K::Script, "上の句の表記", nullptr, 1,
      [](const A &a) { return QVariant(a.kamiColumn); },
      [](A &a, const QVariant &v) { a.kamiColumn = v.toInt(); }},
-    {"shimo_column", K::Script, "下の句の表記", nullptr,
+    {"shimo_column", K::Script, "下の句の表記", nullptr, 1,
      [](const A &a) { return QVariant(a.shimoColumn); },
      [](A &a, const QVariant &v) { a.shimoColumn = v.toInt(); }},
-    {"cards", K::Whole, "札の数", nullptr,
+    {"cards", K::Whole, "札の数", nullptr, 1,
      [](const A &a) { return QVariant(a.cardCount); },
      [](A &a, const QVariant &v) { a.cardCount = v.toInt(); }, onBoard},
-    {"speed", K::Whole, "表示速度", nullptr,
+    {"speed", K::Whole, "表示速度", nullptr, 1,
      [](const A &a) { return QVariant(a.revealSpeed); },
      [](A &a, const QVariant &v) { a.revealSpeed = v.toInt(); }, onBoard},
-    {"false_touches", K::Whole, "お手つき", nullptr,
+    {"false_touches", K::Whole, "お手つき", nullptr, 1,
      [](const A &a) { return QVariant(a.falseTouches); },
      [](A &a, const QVariant &v) { a.falseTouches = v.toInt(); }},
-    {"question_seconds", K::Seconds, "時間（秒）", nullptr,
+    {"question_seconds", K::Seconds, "時間（秒）", nullptr, 1,
      [](const A &a) { return QVariant(a.questionSeconds); },
      [](A &a, const QVariant &v) { a.questionSeconds = v.toDouble(); }, timed},
-    {"characters_shown", K::Whole, "表示された字数", nullptr,
+    {"characters_shown", K::Whole, "表示された字数", nullptr, 1,
      [](const A &a) { return QVariant(a.charactersShown); },
      [](A &a, const QVariant &v) { a.charactersShown = v.toInt(); }, onBoard},
-    {"deciding_character", K::Whole, "札が決まった字", nullptr,
+    {"deciding_character", K::Whole, "札が決まった字", nullptr, 1,
      [](const A &a) { return QVariant(a.decidingCharacter); },
      [](A &a, const QVariant &v) { a.decidingCharacter = v.toInt(); }},
-    {"from_deciding_seconds", K::Seconds, "札が決まってから（秒）", nullptr,
+    {"from_deciding_seconds", K::Seconds, "札が決まってから（秒）", nullptr, 1,
      [](const A &a) { return QVariant(a.fromDecidingSeconds); },
      [](A &a, const QVariant &v) { a.fromDecidingSeconds = v.toDouble(); }, timed},
-    {"lost", K::Flag, "取れなかった", nullptr,
+    {"lost", K::Flag, "取れなかった", nullptr, 1,
      [](const A &a) { return QVariant(a.lost ? 1 : 0); },
      [](A &a, const QVariant &v) { a.lost = v.toInt() != 0; }},
     // Version 4: a match's readings beside the board's questions. The defaults are what the
     // board's answers of an older file are given.
-    {"mode", K::Mode, "種類", "DEFAULT 0",
+    {"mode", K::Mode, "種類", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(int(a.mode)); },
      [](A &a, const QVariant &v) { a.mode = v.toInt() == int(A::Mode::Match) ? A::Mode::Match : A::Mode::Board; }},
-    {"karafuda", K::Flag, "空札", "DEFAULT 0",
+    {"karafuda", K::Flag, "空札", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(a.karafuda ? 1 : 0); },
      [](A &a, const QVariant &v) { a.karafuda = v.toInt() != 0; }},
-    {"field_side", K::Side, "陣", "DEFAULT -1",
+    {"field_side", K::Side, "陣", "DEFAULT -1", MatchVersion,
      [](const A &a) { return QVariant(a.side); },
      [](A &a, const QVariant &v) { a.side = v.toInt(); }, placed},
-    {"field_row", K::Row, "段", "DEFAULT -1",
+    {"field_row", K::Row, "段", "DEFAULT -1", MatchVersion,
      [](const A &a) { return QVariant(a.row); },
      [](A &a, const QVariant &v) { a.row = v.toInt(); }, placed},
-    {"field_slot", K::Slot, "位置", "DEFAULT -1",
+    {"field_slot", K::Slot, "位置", "DEFAULT -1", MatchVersion,
      [](const A &a) { return QVariant(a.slot); },
      [](A &a, const QVariant &v) { a.slot = v.toInt(); }, placed},
     // Follows from the answer (HistoryAnswer::taken()); kept for whoever reads the file.
-    {"taken", K::Flag, "取った", "DEFAULT 0",
+    {"taken", K::Flag, "取った", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(a.taken() ? 1 : 0); },
      [](A &, const QVariant &) {}},
-    {"fault", K::Fault, "お手つきの種類", "DEFAULT 0",
+    {"fault", K::Fault, "お手つきの種類", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(int(a.fault)); },
      [](A &a, const QVariant &v) {
          const int fault = v.toInt();
          a.fault = fault == int(A::Fault::Karafuda) || fault == int(A::Fault::WrongSide) ? A::Fault(fault) : A::Fault::None;
      }},
-    {"speed_percent", K::Whole, "読む速さ（％）", "DEFAULT 0",
+    {"speed_percent", K::Whole, "読む速さ（％）", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(a.speedPercent); },
      [](A &a, const QVariant &v) { a.speedPercent = v.toInt(); }, inMatch},
-    {"card_sent", K::Flag, "送った", "DEFAULT 0",
+    {"card_sent", K::Flag, "送った", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(a.cardSent ? 1 : 0); },
      [](A &a, const QVariant &v) { a.cardSent = v.toInt() != 0; }},
-    {"card_received", K::Flag, "送られた", "DEFAULT 0",
+    {"card_received", K::Flag, "送られた", "DEFAULT 0", MatchVersion,
      [](const A &a) { return QVariant(a.cardReceived ? 1 : 0); },
      [](A &a, const QVariant &v) { a.cardReceived = v.toInt() != 0; }},
+    // Version 5: what the time from the deciding character counts from, which reading aloud
+    // made a choice. Every answer before it was timed from the strip, in silence.
+    {"timed_from", K::TimedFrom, "計測の起点", "DEFAULT 0", TimedFromVersion,
+     [](const A &a) { return QVariant(int(a.timedFrom)); },
+     [](A &a, const QVariant &v) {
+         const int from = v.toInt();
+         a.timedFrom = from == int(TimedFrom::Sound) || from == int(TimedFrom::VoicedStrip) ? TimedFrom(from) : TimedFrom::Strip;
+     },
+     timed},
 }};
-
-// The columns before MatchVersion; every later one has a default.
-constexpr qsizetype BoardColumnCount = 14;
 
 const char *sqlType(Kind kind)
 {
@@ -187,6 +193,9 @@ const char *const UpgradeSteps[Version - 1] = {
     " missed INTEGER NOT NULL DEFAULT 0, karafuda_faults INTEGER NOT NULL DEFAULT 0,"
     " wrong_side_faults INTEGER NOT NULL DEFAULT 0, cards_sent INTEGER NOT NULL DEFAULT 0,"
     " cards_received INTEGER NOT NULL DEFAULT 0);",
+    // 5: what each answer's time from the deciding character counts from; everything before
+    // was timed from the strip.
+    "ALTER TABLE answers ADD COLUMN timed_from INTEGER NOT NULL DEFAULT 0;",
 };
 
 } // namespace
@@ -247,12 +256,9 @@ QString insertAnswer()
 
 QString selectAnswers(int version)
 {
-    if (version >= MatchVersion)
-        return QStringLiteral("SELECT %1 FROM answers ORDER BY id").arg(columnNames());
     QStringList names;
-    for (qsizetype k = 0; k < qsizetype(AnswerColumns.size()); ++k) {
-        const Column &column = AnswerColumns[k];
-        if (k < BoardColumnCount)
+    for (const Column &column : AnswerColumns) {
+        if (column.since <= version)
             names << QLatin1String(column.name);
         else // "DEFAULT <value>", as the upgrade adds it
             names << QString::fromLatin1(column.constraint).section(QLatin1Char(' '), 1);

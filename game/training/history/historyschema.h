@@ -14,14 +14,16 @@ struct HistoryAnswer;
 // (upgradeStatements) so that an older file ends with the same table a new one starts with.
 namespace HistorySchema {
 
-constexpr int Version = 4;
+constexpr int Version = 5;
 // The oldest schema a reader takes as it is: later versions only added what writing needs, or
 // what a reader can do without in an older file (before version 4 every answer was the
-// board's, and there were no matches).
+// board's, and there were no matches; before version 5 nothing was read aloud).
 constexpr int ReadableVersion = 2;
 // The version that added matches: the columns from the 15th on, the games' mode and the
 // matches' totals.
 constexpr int MatchVersion = 4;
+// The version that added what each answer's time from the deciding character counts from.
+constexpr int TimedFromVersion = 5;
 
 // How a column is stored, and how the answers CSV shows it.
 enum class Kind {
@@ -36,6 +38,7 @@ enum class Kind {
     Row,     // INTEGER, FieldPlace::Row or -1; in the CSV 上段, 中段, 下段 or nothing
     Slot,    // INTEGER 0..14 from the player's left, or -1; in the CSV 1..15
     Fault,   // INTEGER, HistoryAnswer::Fault; in the CSV 空札, 反対の陣 or nothing
+    TimedFrom, // INTEGER, TimedFrom; in the CSV 文字, 音 or 文字（読み上げの時刻なし）
 };
 
 struct Column
@@ -44,6 +47,9 @@ struct Column
     Kind kind;
     const char *csvHeader;  // in the answers CSV
     const char *constraint; // after NOT NULL in the table, or null
+    // The schema version that added it; a later one's constraint gives its default, which is
+    // what the upgrade gives the rows already there.
+    int since;
     QVariant (*value)(const HistoryAnswer &answer);
     void (*setValue)(HistoryAnswer &answer, const QVariant &stored);
     // Whether the value means anything for this answer (null: always); the CSV leaves the
@@ -51,7 +57,7 @@ struct Column
     bool (*applies)(const HistoryAnswer &answer) = nullptr;
 };
 
-constexpr int AnswerColumnCount = 24;
+constexpr int AnswerColumnCount = 25;
 // The answers table's columns after its id, in their order in the table and in the CSV.
 std::span<const Column> answerColumns();
 

@@ -19,14 +19,15 @@ namespace {
 constexpr char Magic[] = "velmo-history-pending 1";
 constexpr qint64 MaxBytes = 8 * 1024 * 1024;
 constexpr qsizetype MaxAnswers = 4 * HistoryRecorder::MaxQueued;
-// "a" and an answer's values: the fourteen of a board's question, which is all an earlier
-// run's lines hold, then a match's nine.
+// "a" and an answer's values: the fourteen of a board's question, then a match's nine, then
+// what its time counts from. An earlier run's lines end after the first or the second group.
 constexpr int BoardFieldCount = 15;
-constexpr int FieldCount = 24;
+constexpr int MatchFieldCount = 24;
+constexpr int FieldCount = 25;
 // A line holds the answer's values in an order of its own, and lines written by an earlier
 // run must still read: a column added to the history needs its place at the line's end here
 // too. (The history's "taken" follows from the answer and has none.)
-static_assert(HistorySchema::AnswerColumnCount == 24, "a new column of the history needs its place in the pending file");
+static_assert(HistorySchema::AnswerColumnCount == 25, "a new column of the history needs its place in the pending file");
 
 QByteArray digest(QByteArrayView body)
 {
@@ -60,14 +61,16 @@ QByteArray lineOf(const HistoryAnswer &answer)
                           n(int(answer.fault)),
                           n(answer.speedPercent),
                           n(int(answer.cardSent)),
-                          n(int(answer.cardReceived))}
+                          n(int(answer.cardReceived)),
+                          n(int(answer.timedFrom))}
                .join(' ')
         + '\n';
 }
 
 std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
 {
-    if ((fields.size() != FieldCount && fields.size() != BoardFieldCount) || fields.at(0) != "a")
+    const qsizetype count = fields.size();
+    if ((count != FieldCount && count != MatchFieldCount && count != BoardFieldCount) || fields.at(0) != "a")
         return std::nullopt;
     bool good = true;
     const auto whole = [&](int k, qint64 low, qint64 high) {
@@ -99,7 +102,7 @@ std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
     answer.decidingCharacter = int(whole(12, 0, 1000));
     answer.fromDecidingSeconds = real(13, -Day, Day);
     answer.lost = whole(14, 0, 1) != 0;
-    if (fields.size() == FieldCount) {
+    if (count >= MatchFieldCount) {
         answer.mode = HistoryAnswer::Mode(whole(15, 0, 1));
         answer.karafuda = whole(16, 0, 1) != 0;
         answer.side = int(whole(17, -1, 1));
@@ -112,6 +115,8 @@ std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
         // A place is whole or not there at all.
         good = good && (answer.hasPlace() || (answer.side < 0 && answer.row < 0 && answer.slot < 0));
     }
+    if (count >= FieldCount)
+        answer.timedFrom = TimedFrom(whole(24, int(TimedFrom::Strip), int(TimedFrom::VoicedStrip)));
     if (!good)
         return std::nullopt;
     return answer;
