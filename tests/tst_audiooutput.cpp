@@ -211,12 +211,16 @@ void TestAudioOutput::stopSilencesAtOnce()
     OpenNullOutput rig;
     rig.output.play(steadyClip(1000, 22050 * 5), rig.clock.monotonicMs() + 50);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 1, kDeadlineMs);
+    // The one waiting to take over goes too.
+    const qint64 nextMs = rig.clock.monotonicMs() + 100;
+    rig.output.play(steadyClip(2000, 2205), nextMs);
     rig.output.stop();
     const qint64 stoppedAt = rig.output.handedFrames();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > stoppedAt + 24000, kDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > rig.frameOf(nextMs) + 24000, kDeadlineMs);
     // A pull under way when stop() came may finish with the clip; the next one is silent.
     const qsizetype last = lastNonZero(leftChannel(rig.output.handed()));
     QVERIFY2(last < stoppedAt + 4800, qPrintable(QStringLiteral("%1 frames after the stop").arg(last - stoppedAt)));
+    QCOMPARE(rig.starts.size(), 1);
 }
 
 void TestAudioOutput::newClipReplacesThePlayingOne()
