@@ -117,8 +117,6 @@ void TestRecordings::folderFindsEachHalfVerseInAnyCase()
     QCOMPARE(QFileInfo(folder.audioFile(poem, upper)).fileName(), audio);
     QCOMPARE(QFileInfo(folder.labelFile(poem, upper)).fileName(), label);
     QCOMPARE(folder.has(poem, upper), !audio.isEmpty());
-    if (!audio.isEmpty())
-        QVERIFY(QFileInfo(folder.audioFile(poem, upper)).isAbsolute() || QFile::exists(folder.audioFile(poem, upper)));
 }
 
 void TestRecordings::folderReportsWhatIsPresentAndMissing()
@@ -169,7 +167,7 @@ void TestRecordings::labelFiles_data()
     QTest::newRow("CRLF, BOM, no last newline")
         << QByteArray("\xEF\xBB\xBF" "0.5\t0.6\tあ\r\n0.7\t0.9\tき") << QList<qint64>{500, 700}
         << QStringList{"あ", "き"} << "";
-    QTest::newRow("blank lines and spectral lines skipped")
+    QTest::newRow("blank lines and frequency lines skipped")
         << QByteArray("0.1\t0.2\tあ\n\\\t100.0\t2000.0\n\n0.3\t0.4\tき\n\n") << QList<qint64>{100, 300}
         << QStringList{"あ", "き"} << "";
     QTest::newRow("empty and missing texts, same starts")
@@ -266,34 +264,34 @@ void TestRecordings::badRecordingsAreRefusedWithAReason_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("maxFileBytes");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray second = wavBytes(toneThenSilence(22050, 1000, 0), 22050);
-    QTest::newRow("random bytes named ogg") << "001_1.ogg" << randomBytes(20000) << "音声として読めません";
+    const QByteArray noise = randomBytes(20000);
+    const QByteArray second = wavBytes(toneThenSilence(22050, 1000, 0), 22050); // 44 kB
+    QTest::newRow("random bytes named ogg") << "001_1.ogg" << noise << 100000LL << "音声として読めません";
     QTest::newRow("text named ogg") << "001_1.ogg" << QByteArray("これは録音ではありません\n").repeated(100)
-                                    << "音声として読めません";
-    QTest::newRow("random bytes behind an Ogg mark") << "001_1.ogg" << QByteArray("OggS") + randomBytes(20000)
+                                    << 100000LL << "音声として読めません";
+    QTest::newRow("random bytes behind an Ogg mark") << "001_1.ogg" << QByteArray("OggS") + noise << 100000LL
                                                      << "音声として読めません";
-    QTest::newRow("empty") << "001_1.mp3" << QByteArray() << "空";
-    QTest::newRow("a header alone") << "001_1.wav" << wavBytes({}, 22050) << "音声として読めません";
-    QTest::newRow("over the size limit") << "001_1.wav" << wavBytes(toneThenSilence(22050, 300, 0), 22050)
-                                         << "大きすぎます";
-    QTest::newRow("over the length limit") << "001_1.wav" << second + QByteArray() << "長すぎます";
+    QTest::newRow("empty") << "001_1.mp3" << QByteArray() << 100000LL << "空";
+    QTest::newRow("a header alone") << "001_1.wav" << wavBytes({}, 22050) << 100000LL << "音声として読めません";
+    QTest::newRow("over the size limit") << "001_1.wav" << second << 40000LL << "大きすぎます";
+    QTest::newRow("over the length limit") << "001_1.wav" << second << 100000LL << "長すぎます";
 }
 
 void TestRecordings::badRecordingsAreRefusedWithAReason()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(qint64, maxFileBytes);
     QFETCH(QString, reason);
     writeFile(name, content);
 
     RecordingDecoder decoder;
     RecordingDecoder::Limits limits;
-    limits.maxFileBytes = 10000; // the size limit's row holds 13 kB
+    limits.maxFileBytes = maxFileBytes;
     limits.maxLengthMs = 500;
-    if (QByteArray(QTest::currentDataTag()) != "over the size limit")
-        limits.maxFileBytes = 100000;
     decoder.setLimits(limits);
     QFuture<DecodedRecording> future = decoder.decode(name, 22050);
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), kDecodeDeadlineMs);

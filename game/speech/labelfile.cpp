@@ -65,7 +65,7 @@ LabelFile LabelFile::parse(const QByteArray &content)
         QStringView line = lines.at(i);
         if (line.endsWith(u'\r'))
             line.chop(1);
-        // A blank line, or the frequency range the editor writes under a label of a spectrogram.
+        // A blank line, or the frequency range an editor writes under a label of a frequency band.
         if (line.trimmed().isEmpty() || line.startsWith(u'\\'))
             continue;
         const QString where = QStringLiteral("%1行目").arg(i + 1);
