@@ -1,0 +1,81 @@
+#include "nullsinkdriver.h"
+
+#include "platform/clock.h"
+#include "speech/scheduledstream.h"
+
+#include <QMutexLocker>
+
+namespace {
+constexpr int kNullSinkPeriodMs = 5;
+}
+
+void NullSinkTape::setStartMs(qint64 ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_startMs = ms;
+}
+
+qint64 NullSinkTape::startMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startMs;
+}
+
+void NullSinkTape::record(const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handed += bytes.size();
+    const qint64 room = m_limitBytes - m_bytes.size();
+    if (room > 0)
+        m_bytes.append(bytes.constData(), std::min<qint64>(room, bytes.size()));
+}
+
+QByteArray NullSinkTape::bytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bytes;
+}
+
+qint64 NullSinkTape::handedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_handed;
+}
+
+NullSinkDriver::NullSinkDriver(const Clock &clock, const QAudioFormat &format,
+                               std::shared_ptr<NullSinkTape> tape,
+                               std::shared_ptr<std::atomic<bool>> breakRequest)
+    : m_clock(clock), m_format(format), m_tape(std::move(tape)), m_breakRequest(std::move(breakRequest))
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kNullSinkPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, &NullSinkDriver::pull);
+}
+
+bool NullSinkDriver::open(QString *)
+{
+    return true;
+}
+
+bool NullSinkDriver::start(ScheduledStream *stream, QString *)
+{
+    m_stream = stream;
+    const qint64 nowMs = m_clock.monotonicMs();
+    m_stream->begin(nowMs);
+    m_tape->setStartMs(nowMs);
+    m_timer.start();
+    return true;
+}
+
+void NullSinkDriver::pull()
+{
+    if (m_breakRequest->load()) {
+        m_timer.stop();
+        reportBroken(QStringLiteral("音声の出力が止まりました"));
+        return;
+    }
+    const qint64 frames = m_stream->framesDueBy(m_clock.monotonicMs());
+    if (frames <= 0)
+        return;
+    m_tape->record(m_stream->read(frames * m_format.bytesPerFrame()));
+}
