@@ -121,8 +121,8 @@ private slots:
         // The first sound begins with the audio, give or take a consonant's closure.
         QVERIFY(std::abs(speech.soundStarts.front() - firstAudible(speech, overall / 10))
                 < samplesIn(speech, 60));
-        // Each sound is heard within a few ms of its start, and something is heard all the way
-        // to the last sound's end; after it, nothing.
+        // Each sound is heard in the 40 ms after its start, and something is heard up to the
+        // last sound's end; after it, next to nothing.
         const QStringList sounds = kanaSounds(reading);
         for (qsizetype i = 0; i < sounds.size(); ++i) {
             // っ is a held silence, and its start falls in it.
