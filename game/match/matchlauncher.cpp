@@ -115,6 +115,7 @@ void MatchLauncher::open()
     m_window = window;
     m_match = std::make_unique<Match>(m_verses, m_kimariji, *window, m_clock, m_random);
     m_match->setReadPoemListener(m_listener);
+    m_match->setReader(m_reader);
     window->setMatch(m_match.get());
     connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::matchEnded);
     connect(window, &FieldWindow::matchFinished, this, &MatchLauncher::showSummary);

@@ -15,6 +15,7 @@ class Match;
 class MatchSummaryWindow;
 class MatchSummary;
 class ReadPoemListener;
+class Reader;
 class VerseTable;
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
     void open();
     // Told of every poem read in the matches from now on (the history).
     void setReadPoemListener(ReadPoemListener *listener);
+    // Reads the matches started from now on aloud; none reads on the strip alone.
+    void setReader(Reader *reader) { m_reader = reader; }
 
     FieldWindow *window() const;
     // The results of the match just ended, until the player closes them.
@@ -56,6 +59,7 @@ private:
     ClockSeededRandom m_random{m_clock};
     const KimarijiTable &m_kimariji;
     ReadPoemListener *m_listener = nullptr;
+    Reader *m_reader = nullptr;
     std::unique_ptr<Match> m_match;
     QPointer<FieldWindow> m_window;
     QPointer<MatchSummaryWindow> m_summary;

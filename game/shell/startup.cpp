@@ -9,6 +9,7 @@
 #include "platform/placement.h"
 #include "settings/settingscommands.h"
 #include "settings/settingsfiles.h"
+#include "speech/readingmenu.h"
 #include "shellcommands.h"
 #include "splashwindow.h"
 
@@ -148,6 +149,30 @@ void Program::connectCommands()
     on("mnuhelp1", [] { WinHelp(HelpOnHelpName, HelpCommand::HelpOnHelp); });
     on("mnuver", [main] { ShellCommands::showVersionBox(main); });
     connectTraining();
+    connectReading();
+}
+
+void Program::connectReading()
+{
+    MainWindow *main = m_mainWindow;
+    auto *menu = new ReadingMenu([main](const QString &itemName) { return main->action(itemName); }, main);
+    connect(menu, &ReadingMenu::choiceChanged, this, &Program::applyReading);
+    connect(&m_voice, &VoiceReader::notice, this,
+            [this](const QString &message) { showNotice(message, QStringLiteral("ReadingNotice")); });
+    applyReading(menu->choice());
+}
+
+void Program::applyReading(const ReadingChoice &choice)
+{
+    m_voice.setChoice(choice);
+    // Off, nothing reads: the game is the silent one, call for call.
+    Reader *reader = choice.reads() ? &m_voice : nullptr;
+    m_game.setReader(reader);
+    if (m_match)
+        m_match->setReader(reader);
+    // The question waiting on the board is made ready for the voice now chosen.
+    if (reader && !m_game.questionStarted() && m_game.currentPoem() > 0)
+        m_voice.prepare({m_game.currentPoem() - 1, true, m_game.questionVerse(m_game.questionNo() - 1)});
 }
 
 void Program::connectTraining()
@@ -187,11 +212,16 @@ void Program::connectTraining()
 
 void Program::showHistoryProblem(const QString &message)
 {
+    showNotice(message, QStringLiteral("HistoryProblem"));
+}
+
+void Program::showNotice(const QString &message, const QString &objectName)
+{
     // Said once and left on the screen, but never in the way: the box takes neither the
     // keyboard nor the mouse from the board, so a game in progress goes on.
     QMessageBox *box = MessageBox::build(m_mainWindow, {message, QMessageBox::Ok, QMessageBox::Ok,
                                                         QMessageBox::Warning, {}, false}).release();
-    box->setObjectName(QStringLiteral("HistoryProblem"));
+    box->setObjectName(objectName);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);

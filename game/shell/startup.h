@@ -9,6 +9,7 @@
 #include "poems/versetable.h"
 #include "records/recordscontroller.h"
 #include "settings/settings.h"
+#include "speech/voicereader.h"
 #include "training/training.h"
 #include "viewers/pictureviewers.h"
 #include "viewers/poemlistwindow.h"
@@ -51,6 +52,8 @@ public:
     Training *training() const { return m_training.get(); }
     // 一人取り: null until the main window is up.
     MatchLauncher *matchLauncher() const { return m_match.get(); }
+    // What reads the poems aloud when 読み上げ is on.
+    VoiceReader &voiceReader() { return m_voice; }
     SplashWindow *splashWindow() const;
     MainWindow *mainWindow() const;
 
@@ -63,7 +66,10 @@ private:
     void showMainWindow();
     void connectCommands();
     void connectTraining();
+    void connectReading();
+    void applyReading(const ReadingChoice &choice);
     void showHistoryProblem(const QString &message);
+    void showNotice(const QString &message, const QString &objectName);
     void endProgram();
 
     VerseTable m_verseTable;
@@ -73,6 +79,8 @@ private:
     RecordsController m_records;
     // The clock outlives the game: pending reveal steps die with the clock's timers.
     SystemClock m_clock;
+    // The voice outlives the game and the matches that read with it.
+    VoiceReader m_voice{m_clock};
     ClockSeededRandom m_random{m_clock};
     Game m_game{m_verseTable, m_settings, m_board, m_dialogs, m_clock, m_random};
     // The picture windows answer the board's requests and close with it by themselves.

@@ -1,0 +1,347 @@
+#include "speech/voicereader.h"
+
+#include "platform/clock.h"
+#include "platform/eventiming.h"
+#include "poems/pronunciation.h"
+#include "poems/sounds.h"
+#include "speech/audiooutput.h"
+#include "speech/labelfile.h"
+#include "speech/recordingdecoder.h"
+#include "speech/recordingfolder.h"
+#include "speech/synthesizer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+// A half verse being made, and what waits for it on the game's thread.
+struct VoiceReader::Made
+{
+    QFuture<VoicedVerse> work;
+    struct Waiting
+    {
+        quint64 generation;
+        qint64 startMs;
+    };
+    QList<Waiting> plays;
+};
+
+namespace {
+
+// How late a play may still begin when its verse was not ready in time: later than this the
+// voice would trail the strip, and silence is better.
+constexpr qint64 LatePlayLimitMs = 300;
+// Refusals found close together are said together.
+constexpr int NoticeGatherMs = 1500;
+
+QString madeKey(const HalfVerse &verse)
+{
+    return QStringLiteral("%1%2%3").arg(verse.poem).arg(verse.upper ? u'u' : u'l').arg(verse.text);
+}
+
+QString halfVerseName(const HalfVerse &verse)
+{
+    if (verse.poem == HalfVerse::Prelude)
+        return verse.upper ? QStringLiteral("序歌の上の句") : QStringLiteral("序歌の下の句");
+    return QStringLiteral("%1番の%2").arg(verse.poem + 1).arg(verse.upper ? QStringLiteral("上の句") : QStringLiteral("下の句"));
+}
+
+// The strip's characters at the moments their sounds begin, given when each sound of the
+// reading begins and where the last one ends.
+HalfVerseTimes timesOfSounds(const HalfVerse &verse, const QList<qint64> &soundMs, qint64 endMs, qint64 clipMs)
+{
+    HalfVerseTimes times;
+    qint64 last = 0;
+    for (const int sound : Pronunciation::soundIndexPerCharacter(verse.text, verse.poem, verse.upper)) {
+        last = std::max(last, sound >= 0 && sound < soundMs.size() ? soundMs.at(sound) : endMs);
+        times.characterMs << last;
+    }
+    times.lengthMs = endMs;
+    times.heldMs = std::max<qint64>(0, clipMs - endMs);
+    times.fromSound = true;
+    return times;
+}
+
+// The strip's own even steps over a sound whose characters' times are not known.
+HalfVerseTimes evenOver(const HalfVerse &verse, qint64 lengthMs, qint64 heldMs)
+{
+    EvenTiming even;
+    HalfVerseTimes times = even.timing(verse, lengthMs);
+    times.heldMs = heldMs;
+    return times;
+}
+
+VoicedVerse speak(Synthesizer &synthesizer, const HalfVerse &verse, const QString &refusal)
+{
+    VoicedVerse voiced;
+    voiced.refusal = refusal;
+    const Speech speech = synthesizer.synthesize(Pronunciation::reading(verse.poem, verse.upper));
+    if (speech.isEmpty()) {
+        if (!synthesizer.errorString().isEmpty())
+            voiced.refusal = QStringLiteral("合成音声：%1").arg(synthesizer.errorString());
+        return voiced;
+    }
+    voiced.clip.samples = speech.samples;
+    voiced.clip.sampleRate = speech.sampleRate;
+    QList<qint64> soundMs;
+    for (const qint64 sample : speech.soundStarts)
+        soundMs << speech.msAt(sample);
+    voiced.times = timesOfSounds(verse, soundMs, speech.msAt(speech.voicedEnd), voiced.clip.durationMs());
+    return voiced;
+}
+
+// A recording's label file gives the start of each sound of the reading, or of each of its
+// kana; anything else cannot be matched to the verse.
+QString labelTimes(const HalfVerse &verse, const QString &labelPath, QList<qint64> &soundMs)
+{
+    const LabelFile labels = LabelFile::read(labelPath);
+    if (!labels.isValid())
+        return labels.error();
+    const QList<qint64> starts = labels.startsMs();
+    const QString reading = Pronunciation::reading(verse.poem, verse.upper);
+    const QStringList sounds = kanaSounds(reading);
+    if (starts.size() == sounds.size()) {
+        soundMs = starts;
+        return {};
+    }
+    qsizetype kana = 0;
+    for (const QString &sound : sounds)
+        kana += sound.size();
+    if (starts.size() == kana) {
+        qsizetype at = 0;
+        for (const QString &sound : sounds) {
+            soundMs << starts.at(at); // a sound begins with its first kana
+            at += sound.size();
+        }
+        return {};
+    }
+    return QStringLiteral("ラベルが%1行あります。音の数（%2）か、かなの数（%3）に合わせてください")
+        .arg(starts.size())
+        .arg(sounds.size())
+        .arg(kana);
+}
+
+} // namespace
+
+VoiceReader::VoiceReader(const Clock &clock, std::unique_ptr<AudioOutput> output, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_output(std::move(output))
+    , m_synthesizer(std::make_unique<Synthesizer>())
+{
+    m_voicePool.setMaxThreadCount(1);
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(NoticeGatherMs);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &VoiceReader::flushNotices);
+}
+
+VoiceReader::~VoiceReader()
+{
+    ++m_generation;
+    // The decoder finishes what it still holds as refused, and the voice's last tasks end,
+    // before the voice they use goes.
+    m_decoder.reset();
+    m_voicePool.clear();
+    m_voicePool.waitForDone();
+}
+
+void VoiceReader::setChoice(const ReadingChoice &choice)
+{
+    const bool voiceChanged = choice.voice != m_choice.voice || choice.recordingsFolder != m_choice.recordingsFolder;
+    m_choice = choice;
+    if (!m_choice.reads())
+        stop();
+    if (voiceChanged || !m_folder) {
+        forgetMade();
+        m_folder.reset();
+        if (m_choice.voice == ReadingChoice::Voice::Recordings) {
+            m_folder = std::make_unique<RecordingFolder>(m_choice.recordingsFolder);
+            if (!m_decoder)
+                m_decoder = std::make_unique<RecordingDecoder>();
+            if (m_choice.reads()) {
+                if (!m_folder->exists()) {
+                    tellRefusal(QStringLiteral("録音のフォルダが見つかりません：%1")
+                                    .arg(QDir::toNativeSeparators(m_choice.recordingsFolder)));
+                } else {
+                    QStringList names;
+                    for (const HalfVerse &verse : m_folder->missing())
+                        names << halfVerseName(verse);
+                    if (!names.isEmpty())
+                        tellRefusal(QStringLiteral("録音がありません（%1か所）：%2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
+                }
+            }
+        }
+    }
+    if (m_choice.reads())
+        openOutput();
+    if (m_output)
+        m_output->setVolume(double(m_choice.volumePercent) / 100.0);
+}
+
+void VoiceReader::openOutput()
+{
+    if (!m_output)
+        m_output = AudioOutput::create(m_clock);
+    m_output->setUnavailableHandler([this](const QString &problem) {
+        if (m_outputProblemTold)
+            return;
+        m_outputProblemTold = true;
+        emit notice(QStringLiteral("音声を再生できません（%1）。読み上げなしで、文字だけで続けます。").arg(problem));
+    });
+    m_output->open();
+}
+
+bool VoiceReader::hidesText() const
+{
+    return m_choice.mode == ReadingChoice::Mode::VoiceOnly;
+}
+
+bool VoiceReader::canSound() const
+{
+    return m_choice.reads() && m_output && m_output->state() != AudioOutput::State::Unavailable;
+}
+
+void VoiceReader::forgetMade()
+{
+    ++m_generation;
+    m_made.clear();
+    m_madeOrder.clear();
+}
+
+std::shared_ptr<VoiceReader::Made> VoiceReader::ensure(const HalfVerse &verse)
+{
+    const QString key = madeKey(verse);
+    if (const auto found = m_made.constFind(key); found != m_made.cend())
+        return *found;
+    auto made = std::make_shared<Made>();
+    if (m_folder && m_folder->has(verse.poem, verse.upper)) {
+        made->work = fromRecording(verse);
+    } else {
+        Synthesizer *synthesizer = m_synthesizer.get();
+        const QString missing = m_folder ? QStringLiteral("%1：録音がありません").arg(halfVerseName(verse)) : QString();
+        made->work = QtConcurrent::run(&m_voicePool, [synthesizer, verse, missing] { return speak(*synthesizer, verse, missing); });
+    }
+    // The one continuation of the work, on the game's thread: what waited for it goes on.
+    made->work.then(this, [this, weak = std::weak_ptr<Made>(made)](const VoicedVerse &) {
+        if (const std::shared_ptr<Made> ready = weak.lock())
+            madeReady(*ready);
+    });
+    m_made.insert(key, made);
+    m_madeOrder << key;
+    while (m_madeOrder.size() > KeptVerses)
+        m_made.remove(m_madeOrder.takeFirst());
+    return made;
+}
+
+QFuture<VoicedVerse> VoiceReader::fromRecording(const HalfVerse &verse)
+{
+    const QString audioPath = m_folder->audioFile(verse.poem, verse.upper);
+    const QString labelPath = m_folder->labelFile(verse.poem, verse.upper);
+    Synthesizer *synthesizer = m_synthesizer.get();
+    return m_decoder->decode(audioPath, RecordingRate)
+        .then(&m_voicePool, [synthesizer, verse, audioPath, labelPath](const DecodedRecording &recording) {
+            const QString name = QFileInfo(audioPath).fileName();
+            // What cannot be played is read by the built-in voice instead.
+            if (!recording.isValid())
+                return speak(*synthesizer, verse, QStringLiteral("%1：%2（合成音声で読みます）").arg(name, recording.error));
+            VoicedVerse voiced;
+            voiced.clip = recording.clip;
+            const qint64 heldMs = recording.lengthMs - recording.soundEndMs;
+            QList<qint64> soundMs;
+            const QString problem = labelPath.isEmpty() ? QString() : labelTimes(verse, labelPath, soundMs);
+            if (!labelPath.isEmpty() && problem.isEmpty()) {
+                voiced.times = timesOfSounds(verse, soundMs, recording.soundEndMs, recording.lengthMs);
+            } else {
+                // Without timing, the recording's own length decides the verse's.
+                voiced.times = evenOver(verse, recording.soundEndMs, heldMs);
+                if (!problem.isEmpty())
+                    voiced.refusal = QStringLiteral("%1：%2（文字は一定の速さで出します）").arg(QFileInfo(labelPath).fileName(), problem);
+            }
+            return voiced;
+        });
+}
+
+void VoiceReader::madeReady(Made &made)
+{
+    const VoicedVerse voiced = made.work.result();
+    if (!voiced.refusal.isEmpty())
+        tellRefusal(voiced.refusal);
+    const QList<Made::Waiting> plays = std::exchange(made.plays, {});
+    for (const Made::Waiting &waiting : plays) {
+        if (waiting.generation == m_generation && !voiced.clip.isEmpty() && m_output
+            && m_clock.monotonicMs() < waiting.startMs + LatePlayLimitMs)
+            m_output->play(voiced.clip, waiting.startMs);
+    }
+}
+
+void VoiceReader::prepare(const HalfVerse &verse)
+{
+    if (m_choice.reads())
+        ensure(verse);
+}
+
+VoicedVerse VoiceReader::voiced(const HalfVerse &verse)
+{
+    return ensure(verse)->work.result();
+}
+
+HalfVerseTimes VoiceReader::timing(const HalfVerse &verse, qint64 nominalMs)
+{
+    const std::shared_ptr<Made> made = ensure(verse);
+    // Made ahead, it is ready; the wait is for a verse asked for without warning.
+    const QDeadlineTimer deadline(ReadyWaitMs);
+    while (!made->work.isFinished() && !deadline.hasExpired())
+        QThread::msleep(2);
+    if (!made->work.isFinished())
+        return evenOver(verse, nominalMs, 0);
+    const VoicedVerse voiced = made->work.result();
+    if (voiced.clip.isEmpty())
+        return evenOver(verse, nominalMs, 0);
+    if (voiced.times.characterMs.size() != verse.text.size())
+        return evenOver(verse, voiced.times.lengthMs, voiced.times.heldMs);
+    return voiced.times;
+}
+
+void VoiceReader::play(const HalfVerse &verse, qint64 startMs)
+{
+    if (!canSound())
+        return;
+    const std::shared_ptr<Made> made = ensure(verse);
+    if (!made->work.isFinished()) {
+        made->plays << Made::Waiting{m_generation, startMs};
+        return;
+    }
+    const VoicedVerse voiced = made->work.result();
+    if (!voiced.clip.isEmpty())
+        m_output->play(voiced.clip, startMs);
+}
+
+void VoiceReader::stop()
+{
+    ++m_generation;
+    if (m_output)
+        m_output->stop();
+}
+
+void VoiceReader::tellRefusal(const QString &line)
+{
+    if (m_told.contains(line) || m_refusals.contains(line))
+        return;
+    m_refusals << line;
+    if (!m_noticeTimer.isActive())
+        m_noticeTimer.start();
+}
+
+void VoiceReader::flushNotices()
+{
+    m_noticeTimer.stop();
+    if (m_refusals.isEmpty())
+        return;
+    m_told << m_refusals;
+    emit notice(QStringLiteral("読み上げについて：\n%1").arg(m_refusals.join(QLatin1Char('\n'))));
+    m_refusals.clear();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/reader.h"
+#include "speech/audioclip.h"
+#include "speech/audiooutput.h"
+#include "speech/readingchoice.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+
+class Clock;
+class RecordingDecoder;
+class RecordingFolder;
+class Synthesizer;
+
+// A half verse made ready to sound: its audio and when each character's sound begins.
+struct VoicedVerse
+{
+    AudioClip clip;
+    HalfVerseTimes times; // fromSound when the voice's or the labels' timing fits the verse
+    QString refusal;      // why a recording was not used, or its labels not taken; for the player
+};
+
+// The reader the game and the match hear: the player's recordings where they have them, the
+// built-in voice elsewhere. Synthesis and decoding run off the game's thread, ahead of time; the
+// sound goes to an output on a thread of its own. Without a sound output it reads nothing, says
+// so once, and the game goes on in silence.
+class VoiceReader final : public QObject, public Reader
+{
+    Q_OBJECT
+
+public:
+    // How long timing() waits for a half verse that was not made ready in time, before the strip
+    // goes on without the voice's timing.
+    static constexpr int ReadyWaitMs = 1500;
+    // Recordings are decoded at this rate; the voice speaks at its own.
+    static constexpr int RecordingRate = 44100;
+    // How many half verses are kept made: the one playing, the next ones, a few before.
+    static constexpr int KeptVerses = 12;
+
+    // `output`: where the sound goes; none makes the program's own (the system's device, or the
+    // device-less sink the environment asks for) when reading is first switched on.
+    explicit VoiceReader(const Clock &clock, std::unique_ptr<AudioOutput> output = nullptr, QObject *parent = nullptr);
+    ~VoiceReader() override;
+
+    void setChoice(const ReadingChoice &choice);
+    const ReadingChoice &choice() const { return m_choice; }
+    AudioOutput *output() const { return m_output.get(); }
+
+    // Reader
+    void prepare(const HalfVerse &verse) override;
+    HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) override;
+    void play(const HalfVerse &verse, qint64 startMs) override;
+    void stop() override;
+    bool hidesText() const override;
+    bool canSound() const override;
+
+    // The half verse as the voice will sound it, waiting for it if need be: what the tests and
+    // the benchmarks look at.
+    VoicedVerse voiced(const HalfVerse &verse);
+    // Says at once what is waiting to be said of recordings refused.
+    void flushNotices();
+
+signals:
+    // Something the player should be told once: no sound output, recordings that fell back to
+    // the built-in voice, label files refused.
+    void notice(const QString &text);
+
+private:
+    struct Made;
+    std::shared_ptr<Made> ensure(const HalfVerse &verse);
+    QFuture<VoicedVerse> fromRecording(const HalfVerse &verse);
+    void madeReady(Made &made);
+    void tellRefusal(const QString &line);
+    void openOutput();
+    void forgetMade();
+
+    const Clock &m_clock;
+    std::unique_ptr<AudioOutput> m_output;
+    ReadingChoice m_choice;
+    std::unique_ptr<RecordingFolder> m_folder;
+    std::unique_ptr<RecordingDecoder> m_decoder;
+    // eSpeak NG takes one caller at a time: its pool runs one task at a time.
+    QThreadPool m_voicePool;
+    std::unique_ptr<Synthesizer> m_synthesizer;
+    QHash<QString, std::shared_ptr<Made>> m_made;
+    QStringList m_madeOrder; // oldest first
+    quint64 m_generation = 0; // a play waiting for its verse is called off by stop()
+    QStringList m_refusals; // said once each, gathered into one notice
+    QStringList m_told;
+    QTimer m_noticeTimer;
+    bool m_outputProblemTold = false;
+};
