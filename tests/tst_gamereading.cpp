@@ -96,7 +96,9 @@ void TestGameReading::eachCharacterAppearsWhenItsSoundBegins()
         times << at;
         at += verse.at(k) == VerseTable::PhraseSpace ? 0 : 130 + 70 * (k % 3);
     }
-    rig.reader.times = {times, at + 300, true};
+    rig.reader.times.characterMs = times;
+    rig.reader.times.lengthMs = at + 300;
+    rig.reader.times.fromSound = true;
 
     const qint64 voiceStart = rig.clock.monotonicMs() + Game::VoiceLeadMs;
     rig.game.Start();
