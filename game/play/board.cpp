@@ -1,6 +1,7 @@
 #include "board.h"
 
 #include "boardwindow.h"
+#include "platform/readingtrace.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -71,6 +72,8 @@ void Board::setCardColour(int position, const QColor &colour)
 void Board::setUpperVerse(const QString &text)
 {
     ensureWindow()->setUpperVerse(text);
+    if (ReadingTrace::enabled())
+        ReadingTrace::line(QStringLiteral("strip: %1 %2").arg(text.size()).arg(ReadingTrace::nowMs()));
 }
 
 void Board::showPoet(const QString &caption, const QColor &colour)

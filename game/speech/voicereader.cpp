@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/eventiming.h"
+#include "platform/readingtrace.h"
 #include "poems/pronunciation.h"
 #include "poems/sounds.h"
 #include "speech/audiooutput.h"
@@ -192,6 +193,11 @@ void VoiceReader::openOutput()
         m_outputProblemTold = true;
         emit notice(QStringLiteral("音声を再生できません（%1）。読み上げなしで、文字だけで続けます。").arg(problem));
     });
+    if (ReadingTrace::enabled()) {
+        m_output->setClipStartedHandler([](const AudioOutput::ClipStart &start) {
+            ReadingTrace::line(QStringLiteral("voice: sounded %1 %2").arg(start.scheduledMs).arg(start.handedMs));
+        });
+    }
     m_output->open();
 }
 
@@ -311,6 +317,16 @@ void VoiceReader::play(const HalfVerse &verse, qint64 startMs)
     if (!canSound())
         return;
     const std::shared_ptr<Made> made = ensure(verse);
+    if (ReadingTrace::enabled() && made->work.isFinished()) {
+        QStringList times;
+        for (const qint64 ms : made->work.result().times.characterMs)
+            times << QString::number(ms);
+        ReadingTrace::line(QStringLiteral("voice: play %1 %2 %3 %4")
+                               .arg(verse.poem)
+                               .arg(verse.upper ? QStringLiteral("upper") : QStringLiteral("lower"))
+                               .arg(startMs)
+                               .arg(times.join(QLatin1Char(','))));
+    }
     if (!made->work.isFinished()) {
         made->plays << Made::Waiting{m_generation, startMs};
         return;
