@@ -270,8 +270,11 @@ void FieldWindow::removeCard(int poem)
     m_takeText = QStringLiteral("取り");
     if (m_match && m_match->currentReading().taken && m_match->currentReading().poem == poem) {
         const ReadPoemReport &report = m_match->currentReading();
-        m_takeText = QStringLiteral("取り　%1秒（決まり字「%2」から）")
-                         .arg(secondsFigure(report.takeMs()), report.kimariji);
+        // Read aloud, the line says whether the time counts from the deciding sound or, where
+        // the voice's timing is unknown, from the strip.
+        const QString moment = timedFromWords(report.timedFrom);
+        m_takeText = QStringLiteral("取り　%1秒（決まり字「%2」%3から）")
+                         .arg(secondsFigure(report.takeMs()), report.kimariji, moment);
     }
     setStatus(m_takeText);
 }

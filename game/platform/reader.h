@@ -34,6 +34,22 @@ enum class TimedFrom {
     VoicedStrip = 2, // read aloud, but the sound's timing is unknown (a recording without labels)
 };
 
+// How a line names the moment a time counts from, after the character it counts from
+// (「6文字目の音で」): the sound, the strip while a voice read, or nothing when nothing was
+// read aloud and the line is the silent game's.
+inline QString timedFromWords(TimedFrom from)
+{
+    switch (from) {
+    case TimedFrom::Sound:
+        return QStringLiteral("の音");
+    case TimedFrom::VoicedStrip:
+        return QStringLiteral("の表示");
+    case TimedFrom::Strip:
+        break;
+    }
+    return {};
+}
+
 // Asked for the timing of every half verse a reading reads. The strip's own even steps are the
 // default; a reader that speaks the verses gives its own characters' times instead.
 class HalfVerseTiming

@@ -75,9 +75,7 @@ void Training::questionSettled(const QuestionReport &report)
     const int character = KimarijiTable::characterNumber(verse, report.decidingCharacter);
     // Read aloud, the time counts from the deciding sound where the voice's timing is known;
     // where it is not, the line says it counted from the strip.
-    const QString moment = report.timedFrom == TimedFrom::Sound        ? QStringLiteral("の音")
-                           : report.timedFrom == TimedFrom::VoicedStrip ? QStringLiteral("の表示")
-                                                                        : QString();
+    const QString moment = timedFromWords(report.timedFrom);
     const QString decided = fromDeciding >= 0
         ? QStringLiteral("%1文字目%2で決まってから %3秒").arg(character).arg(moment).arg(fromDeciding, 0, 'f', 2)
         : QStringLiteral("%1文字目%2で決まる %3秒前").arg(character).arg(moment).arg(-fromDeciding, 0, 'f', 2);
