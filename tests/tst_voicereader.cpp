@@ -148,6 +148,30 @@ private slots:
         QVERIFY(!reader.timing(upper(0), 6000).fromSound);
     }
 
+    // The folder goes while the game runs: what was made plays on, the rest is read by the
+    // built-in voice, and the player is told.
+    void aFolderThatDisappearsFallsBackToTheVoice()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("001_1.wav")), wavBytes(toneThenSilence(22050, 1000, 100), 22050));
+        writeFile(dir.filePath(QStringLiteral("001_2.wav")), wavBytes(toneThenSilence(22050, 1000, 100), 22050));
+        SystemClock clock;
+        VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+        QSignalSpy notices(&reader, &VoiceReader::notice);
+        reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
+        QVERIFY(reader.voiced(upper(0)).refusal.isEmpty());
+        QVERIFY(dir.remove());
+        const HalfVerse lower{0, false, filledVerses().verse(VerseTable::ShimoKanji, 0)};
+        const VoicedVerse fallen = reader.voiced(lower);
+        QVERIFY(!fallen.clip.isEmpty());
+        QCOMPARE(fallen.clip.sampleRate, 22050); // the voice's, not the recording's
+        QVERIFY(reader.timing(lower, 5000).fromSound);
+        QVERIFY(fallen.refusal.contains(QStringLiteral("001_2.wav")));
+        QCoreApplication::processEvents();
+        reader.flushNotices();
+        QCOMPARE(notices.size(), 1);
+    }
+
     void aVanishingOutputIsToldOnceAndTheGameGoesOnInSilence()
     {
         SystemClock clock;

@@ -38,7 +38,7 @@ class VoiceReader final : public QObject, public Reader
 public:
     // How long timing() waits for a half verse that was not made ready in time, before the strip
     // goes on without the voice's timing.
-    static constexpr int ReadyWaitMs = 1500;
+    static constexpr int ReadyWaitMs = 500;
     // Recordings are decoded at this rate; the voice speaks at its own.
     static constexpr int RecordingRate = 44100;
     // How many half verses are kept made: the one playing, the next ones, a few before.
