@@ -127,7 +127,8 @@ void Game::SetUpQuestion()
 
     m_questionKamiColumn = m_settings.kamiMode;
     m_questionShimoColumn = shimoColumn;
-    // The voice is made ready while the player looks at the cards, so 開始 never waits on it.
+    // The voice is made from the deal: a game's first question while the player looks at its
+    // cards; the later ones, dealt by 開始 itself, in a few ms of the voice's lead.
     if (m_reader && m_reader->canSound())
         m_reader->prepare(questionHalfVerse());
     m_boardPoems[0] = static_cast<qint16>(p);
