@@ -252,8 +252,8 @@ QStringList boardFigures(const HistorySummary &summary)
         const PoemRecord &poem = summary.poems[p];
         QStringList recent;
         for (const RecentAnswer &answer : poem.recentAnswers)
-            recent << QStringLiteral("%1/%2/%3/%4").arg(answer.fromDeciding).arg(answer.questionSeconds)
-                          .arg(answer.falseTouches).arg(int(answer.lost));
+            recent << QStringLiteral("%1/%2/%3/%4/%5").arg(answer.fromDeciding).arg(answer.questionSeconds)
+                          .arg(answer.falseTouches).arg(int(answer.lost)).arg(int(answer.timedFrom));
         lines << QStringLiteral("poem %1: %2 %3 %4 [%5]").arg(p).arg(poem.asked).arg(poem.lost).arg(poem.falseTouches)
                      .arg(recent.join(QLatin1Char(' ')));
     }
@@ -379,6 +379,8 @@ private slots:
     void aReadStraightAfterAnAnswerSeesIt();
     void busyWaitIsTheOneSet();
     void recentAnswersAreTheNewestTwenty();
+    void recentAnswersSayWhatTheirTimesCountFrom_data();
+    void recentAnswersSayWhatTheirTimesCountFrom();
     void exitWithALockHeldIsBoundedAndKeepsTheAnswers();
     void unwritableHistoryKeepsTheNewestAnswers();
     void pendingFileIsReadDefensively_data();
@@ -933,7 +935,7 @@ void TestHistory::versionThreeHistoryIsUpgradedAndTakesMatches()
         QCOMPARE(reader.problem(), HistoryStore::Problem::None);
         QCOMPARE(reader.matchRecord().readings, 0);
     }
-    QVERIFY(figures.contains(QStringLiteral("poem 87: 2 1 3 [1.5/2/1/0 2.5/3/2/1]")));
+    QVERIFY(figures.contains(QStringLiteral("poem 87: 2 1 3 [1.5/2/1/0/0 2.5/3/2/1/0]")));
     QCOMPARE(digestOf(path), asWritten);
 
     HistoryStore store(path);
@@ -1009,6 +1011,16 @@ void TestHistory::versionFourHistoryIsReadAsItIsThenUpgraded()
     for (const HistoryAnswer &answer : read)
         QCOMPARE(answer.timedFrom, TimedFrom::Strip);
     const QStringList before = valuesOf(read);
+    {
+        // Its latest answers read as they are, with no column to say what their times count from.
+        HistoryStore reader(path);
+        const HistorySummary summary = reader.summary();
+        QCOMPARE(reader.problem(), HistoryStore::Problem::None);
+        QCOMPARE(summary.poems[87].recentAnswers.size(), 1);
+        QCOMPARE(summary.poems[87].recentAnswers.first().timedFrom, TimedFrom::Strip);
+        QCOMPARE(summary.poems[87].recentAnswers.first().fromDeciding, 1.5);
+    }
+    QCOMPARE(digestOf(path), asWritten);
 
     HistoryStore store(path);
     QVERIFY(store.open());
@@ -1375,6 +1387,32 @@ void TestHistory::recentAnswersAreTheNewestTwenty()
     QCOMPARE(poem.recentAnswers.size(), 20);
     QCOMPARE(poem.recentAnswers.first().fromDeciding, 0.05);
     QCOMPARE(poem.recentAnswers.last().fromDeciding, 0.24);
+}
+
+void TestHistory::recentAnswersSayWhatTheirTimesCountFrom_data()
+{
+    QTest::addColumn<TimedFrom>("timedFrom");
+    QTest::newRow("in silence") << TimedFrom::Strip;
+    QTest::newRow("from the voice's sound") << TimedFrom::Sound;
+    QTest::newRow("a recording without its timing") << TimedFrom::VoicedStrip;
+}
+
+void TestHistory::recentAnswersSayWhatTheirTimesCountFrom()
+{
+    QFETCH(TimedFrom, timedFrom);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.db")));
+    // Between two silent answers, a lost one counted too.
+    QList<HistoryAnswer> answers{answerOn(41, true, 0.3), answerOn(41, false, 0.4), answerOn(41, false, 0.9, true),
+                                 answerOn(41, false, 0.2)};
+    answers[1].timedFrom = timedFrom;
+    answers[2].timedFrom = timedFrom;
+    QVERIFY(store.record(answers));
+    QList<TimedFrom> read;
+    const HistorySummary summary = store.summary();
+    for (const RecentAnswer &answer : summary.poems[41].recentAnswers)
+        read << answer.timedFrom;
+    QCOMPARE(read, (QList<TimedFrom>{TimedFrom::Strip, timedFrom, timedFrom, TimedFrom::Strip}));
 }
 
 void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()

@@ -118,6 +118,15 @@ MatchSummary playedMatch()
     return view.summary;
 }
 
+// The small match with each reading's time counted as given, in the order they were read.
+QList<ReadPoemReport> timedMatch(const QList<TimedFrom> &from)
+{
+    QList<ReadPoemReport> readings = smallMatch();
+    for (int i = 0; i < readings.size() && i < from.size(); ++i)
+        readings[i].timedFrom = from.at(i);
+    return readings;
+}
+
 QString labelText(const QWidget &window, const char *name)
 {
     const auto *label = window.findChild<QLabel *>(QString::fromLatin1(name));
@@ -202,6 +211,78 @@ private slots:
                  filledVerses().verse(VerseTable::KamiKanji, 0));
         // The dead card is set apart from the taken ones.
         QVERIFY(table->item(3, MatchSummaryWindow::PoemColumn)->foreground() != table->item(0, 0)->foreground());
+    }
+
+    // Read aloud, the window says what the times were counted from, and in a mix which were
+    // which; in silence it says nothing more than before.
+    void saysWhatVoicedTimesCountFrom_data()
+    {
+        QTest::addColumn<QList<ReadPoemReport>>("readings");
+        QTest::addColumn<QString>("note"); // empty: no note at all
+        QTest::addColumn<QStringList>("times"); // the poem table's, slowest first
+        QTest::addColumn<QStringList>("tips");
+
+        using T = TimedFrom;
+        const QString sound = QStringLiteral("読み上げの音が出た時から計りました。");
+        const QString unknown = QStringLiteral("読み上げの音の時刻がわからないため、文字が出た時から計りました。");
+        const QString deadTip = QStringLiteral("取れなかった札です。");
+        const QStringList plain{QStringLiteral("2.34秒"), QStringLiteral("0.41秒"), QStringLiteral("−0.12秒"),
+                                QStringLiteral("取れず")};
+        QTest::newRow("in silence") << smallMatch() << QString() << plain
+                                    << QStringList({QString(), QString(), QString(), deadTip});
+        QTest::newRow("from the voice's sound")
+            << timedMatch({T::Sound, T::Sound, T::Sound, T::Sound, T::Sound, T::Sound})
+            << QStringLiteral("札が決まってからの時間は、") + sound << plain << QStringList({sound, sound, sound, deadTip});
+        QTest::newRow("recordings without their timing")
+            << timedMatch({T::VoicedStrip, T::VoicedStrip, T::VoicedStrip, T::VoicedStrip, T::VoicedStrip, T::VoicedStrip})
+            << QStringLiteral("札が決まってからの時間は、") + unknown << plain
+            << QStringList({unknown, unknown, unknown, deadTip});
+        // Some recordings with their labels and some without.
+        QTest::newRow("mixed")
+            << timedMatch({T::VoicedStrip, T::Sound, T::Sound, T::VoicedStrip, T::Sound, T::Sound})
+            << QStringLiteral("札が決まってからの時間は、♪ の付いたものは読み上げの音が出た時から、＊ の付いたものは"
+                              "読み上げの音の時刻がわからないため文字が出た時から計りました。")
+            << QStringList({QStringLiteral("♪2.34秒"), QStringLiteral("＊0.41秒"), QStringLiteral("♪−0.12秒"),
+                            QStringLiteral("取れず")})
+            << QStringList({sound, unknown, sound, deadTip});
+        // With nothing taken there is no time to explain.
+        QList<ReadPoemReport> nothingTaken = numbered({dead(0, {Side::Own, Row::Lower, 0}), karafuda(3)});
+        for (ReadPoemReport &reading : nothingTaken)
+            reading.timedFrom = T::Sound;
+        QTest::newRow("read aloud, nothing taken") << nothingTaken << QString() << QStringList({QStringLiteral("取れず")})
+                                                   << QStringList({deadTip});
+    }
+
+    void saysWhatVoicedTimesCountFrom()
+    {
+        QFETCH(QList<ReadPoemReport>, readings);
+        QFETCH(QString, note);
+        QFETCH(QStringList, times);
+        QFETCH(QStringList, tips);
+        MatchSummaryWindow window(MatchSummary::of(readings, 60'000), filledVerses());
+        const auto *label = window.findChild<QLabel *>(QStringLiteral("timedFromLabel"));
+        QCOMPARE(label ? label->text() : QString(), note);
+        QStringList shown;
+        QStringList shownTips;
+        for (int r = 0; r < window.poemTable()->rowCount(); ++r) {
+            shown << cellText(window.poemTable(), r, MatchSummaryWindow::TimeColumn);
+            shownTips << window.poemTable()->item(r, MatchSummaryWindow::TimeColumn)->toolTip();
+        }
+        QCOMPARE(shown, times);
+        QCOMPARE(shownTips, tips);
+        if (!label)
+            return;
+
+        // The note wraps within the window and is seen whole.
+        window.placeOnScreen();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(label->isVisible());
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(label->geometry().right() < label->parentWidget()->width());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        saveScreenshot(&window, QStringLiteral("matchsummary_") + QString(tag).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
     }
 
     void nothingTakenShowsDashes_data()

@@ -421,6 +421,68 @@ private slots:
         QVERIFY(colourAt(3) != colourAt(2));
     }
 
+    // Read aloud, the times from the deciding character say what they were counted from; in
+    // silence nothing is added.
+    void summarySaysWhatVoicedTimesCountFrom_data()
+    {
+        QTest::addColumn<QList<PracticeRow>>("rows");
+        QTest::addColumn<QString>("note"); // empty: no note at all
+        QTest::addColumn<QStringList>("cells"); // 札が決まってから, row by row
+        QTest::addColumn<QStringList>("tips");  // the same cells' tooltips
+
+        const auto timed = [](PracticeRow row, TimedFrom from) {
+            row.timedFrom = from;
+            return row;
+        };
+        const QString sound = QStringLiteral("読み上げの音が出た時から計りました。");
+        const QString unknown = QStringLiteral("読み上げの音の時刻がわからないため、文字が出た時から計りました。");
+        QTest::newRow("in silence")
+            << QList<PracticeRow>({taken(1, 86, 1.2, 0.46), lost(2, 17)}) << QString()
+            << QStringList({QStringLiteral("0.46"), QStringLiteral("取れず")}) << QStringList({QString(), QString()});
+        QTest::newRow("from the voice's sound")
+            << QList<PracticeRow>({timed(taken(1, 86, 1.2, 0.46), TimedFrom::Sound), timed(lost(2, 17), TimedFrom::Sound),
+                                   timed(taken(3, 56, 0.9, -0.15), TimedFrom::Sound)})
+            << QStringLiteral("札が決まってからの時間は、") + sound
+            << QStringList({QStringLiteral("0.46"), QStringLiteral("取れず"), QStringLiteral("−0.15")})
+            << QStringList({sound, QString(), sound});
+        QTest::newRow("a recording without its timing")
+            << QList<PracticeRow>({timed(taken(1, 86, 1.2, 0.46), TimedFrom::VoicedStrip)})
+            << QStringLiteral("札が決まってからの時間は、") + unknown << QStringList({QStringLiteral("0.46")})
+            << QStringList({unknown});
+        // Some recordings with their timing and some without, and a question before the voice
+        // was turned on: only the marks tell them apart.
+        QTest::newRow("mixed")
+            << QList<PracticeRow>({timed(taken(1, 86, 1.2, 0.46), TimedFrom::Sound), taken(2, 20, 1.0, 0.3),
+                                   timed(taken(3, 56, 0.9, -0.15), TimedFrom::VoicedStrip)})
+            << QStringLiteral("札が決まってからの時間は、♪ の付いたものは読み上げの音が出た時から、＊ の付いたものは"
+                              "読み上げの音の時刻がわからないため文字が出た時から、印のないものは文字が出た時から計りました。")
+            << QStringList({QStringLiteral("♪0.46"), QStringLiteral("0.30"), QStringLiteral("＊−0.15")})
+            << QStringList({sound, QString(), unknown});
+        // A lost question has no time to explain.
+        QTest::newRow("read aloud, but only lost")
+            << QList<PracticeRow>({taken(1, 86, 1.2, 0.46), timed(lost(2, 17), TimedFrom::VoicedStrip)}) << QString()
+            << QStringList({QStringLiteral("0.46"), QStringLiteral("取れず")}) << QStringList({QString(), QString()});
+    }
+
+    void summarySaysWhatVoicedTimesCountFrom()
+    {
+        QFETCH(QList<PracticeRow>, rows);
+        QFETCH(QString, note);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, tips);
+        PracticeSummaryDialog dialog(rows, filledKimariji(), QStringLiteral("練習"), 1.0f, 0);
+        const auto *label = dialog.findChild<QLabel *>(QStringLiteral("timedFromLabel"));
+        QCOMPARE(label ? label->text() : QString(), note);
+        QStringList shown;
+        QStringList shownTips;
+        for (int r = 0; r < dialog.table()->rowCount(); ++r) {
+            shown << cellText(dialog.table(), r, 5);
+            shownTips << dialog.table()->item(r, 5)->toolTip();
+        }
+        QCOMPARE(shown, cells);
+        QCOMPARE(shownTips, tips);
+    }
+
     void summaryHeadingWithOddFigures_data()
     {
         QTest::addColumn<QString>("setName");
@@ -597,6 +659,12 @@ private slots:
             dialog->cell(25)->setFocus();
             return dialog;
         }) << -1;
+        QTest::newRow("summary_voiced_mixed") << Make([] {
+            QList<PracticeRow> rows = playedGame(10);
+            for (int r = 0; r < rows.size(); ++r)
+                rows[r].timedFrom = r % 3 ? TimedFrom::Sound : TimedFrom::VoicedStrip;
+            return new PracticeSummaryDialog(rows, filledKimariji(), QStringLiteral("一字決まり"), 1.87f, 2);
+        }) << 10;
         for (int rows : {7, 10, 30}) {
             QTest::addRow("summary_%d", rows) << Make([rows] {
                 return new PracticeSummaryDialog(playedGame(rows), filledKimariji(), QStringLiteral("二字決まり・三字決まり"),

@@ -132,6 +132,7 @@ private slots:
     void setThatCannotBeReadIsNeverInvented_data();
     void setThatCannotBeReadIsNeverInvented();
     void lostPracticeGameEndsInItsSummary();
+    void summaryRowsKeepWhatTheirTimesCountFrom();
 };
 
 void TestPracticeSet::poolKeepsEachPoemOnceAndCapsTheCount_data()
@@ -672,6 +673,39 @@ void TestPracticeSet::setThatCannotBeReadIsNeverInvented()
         rig.game.digitPressed(rig.rightCard());
     }
     QCOMPARE(int(asked.size()), 100);
+}
+
+// The summary is told, question by question, what each time from the deciding character was
+// counted from.
+void TestPracticeSet::summaryRowsKeepWhatTheirTimesCountFrom()
+{
+    Practice practice(filledVerses(), filledKimariji(), [] { return HistoryRead(); });
+    QList<PracticeRow> shown;
+    practice.setSummaryShower([&](const QList<PracticeRow> &rows, const QString &, float, int) {
+        shown = rows;
+        return PracticeSummaryDialog::Choice::Close;
+    });
+    PracticeChoice choice;
+    choice.kind = PracticeChoice::Kind::Lengths;
+    choice.lengths = {1};
+    practice.setChoice(choice);
+    const QList<TimedFrom> kinds{TimedFrom::Sound, TimedFrom::VoicedStrip, TimedFrom::Strip};
+    for (int q = 0; q < kinds.size(); ++q) {
+        QuestionReport report;
+        report.questionNo = q + 1;
+        report.poemIndex = 86;
+        report.settledMs = 1500;
+        report.decidingCharacter = 1;
+        report.decidingShownMs = 400;
+        report.timedFrom = kinds.at(q);
+        report.lost = q == kinds.size() - 1;
+        practice.questionSettled(report);
+    }
+    QVERIFY(practice.dealPolicy()->takeLoss(1));
+    QList<TimedFrom> kept;
+    for (const PracticeRow &row : shown)
+        kept << row.timedFrom;
+    QCOMPARE(kept, kinds);
 }
 
 void TestPracticeSet::lostPracticeGameEndsInItsSummary()

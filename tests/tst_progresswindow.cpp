@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -42,6 +43,21 @@ PoemRecord answered(int asked, const QList<double> &fromDeciding)
     record.asked = asked;
     for (double seconds : fromDeciding)
         record.recentAnswers << RecentAnswer{seconds};
+    return record;
+}
+
+// The latest answers as timed, in the order given; a poem asked as often.
+PoemRecord timedAnswers(const QList<std::tuple<double, TimedFrom, bool>> &answers)
+{
+    PoemRecord record;
+    record.asked = int(answers.size());
+    for (const auto &[seconds, from, lost] : answers) {
+        RecentAnswer answer{seconds};
+        answer.timedFrom = from;
+        answer.lost = lost;
+        record.lost += lost ? 1 : 0;
+        record.recentAnswers << answer;
+    }
     return record;
 }
 
@@ -389,6 +405,66 @@ private slots:
         auto window = openWindow(summary);
         window->selectPoem(6);
         QCOMPARE(label(window.get(), "detailTypical")->text(), text);
+    }
+
+    // Times the strip counted while a voice read, without the sound's timing, are told apart in
+    // the chart and explained under it; times from the sound, like silent ones, need no word.
+    void detailTellsTimesCountedWithoutTheSoundsTiming_data()
+    {
+        QTest::addColumn<PoemRecord>("record");
+        QTest::addColumn<QString>("note"); // empty: none shown
+        QTest::addColumn<QList<int>>("apart"); // the chart's points drawn apart
+
+        using T = TimedFrom;
+        const QString why = QStringLiteral("読み上げの音の時刻がわからないため、文字が出た時から計った時間です。");
+        QTest::newRow("in silence") << timedAnswers({{0.4, T::Strip, false}, {0.5, T::Strip, false}}) << QString()
+                                    << QList<int>();
+        QTest::newRow("from the voice's sound") << timedAnswers({{0.4, T::Sound, false}, {0.5, T::Sound, false}})
+                                                << QString() << QList<int>();
+        QTest::newRow("some without the sound's timing")
+            << timedAnswers({{0.4, T::Strip, false}, {0.5, T::VoicedStrip, false}, {0.9, T::VoicedStrip, true},
+                             {-0.1, T::VoicedStrip, false}, {0.3, T::Sound, false}})
+            << QStringLiteral("直近の正解のうち 2回（図の灰色の点）は、") + why << QList<int>({1, 2});
+        QTest::newRow("all without it") << timedAnswers({{0.4, T::VoicedStrip, false}, {0.6, T::VoicedStrip, false}})
+                                        << QStringLiteral("直近の正解はどれも、") + why << QList<int>({0, 1});
+        // A lost answer is in no chart and no median.
+        QTest::newRow("only a lost one without it")
+            << timedAnswers({{0.4, T::Sound, false}, {0.8, T::VoicedStrip, true}}) << QString() << QList<int>();
+    }
+
+    void detailTellsTimesCountedWithoutTheSoundsTiming()
+    {
+        QFETCH(PoemRecord, record);
+        QFETCH(QString, note);
+        QFETCH(QList<int>, apart);
+        HistorySummary summary;
+        summary.poems[6] = record;
+        auto window = openWindow(summary);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->selectPoem(6);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QLabel *shown = label(window.get(), "detailTimedFrom");
+        QCOMPARE(shown->isVisible(), !note.isEmpty());
+        if (!note.isEmpty()) {
+            QCOMPARE(shown->text(), note);
+            QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+            QString tag = QString::fromLatin1(QTest::currentDataTag());
+            tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_"));
+            saveScreenshot(window->findChild<QWidget *>(QStringLiteral("poemDetail")), QStringLiteral("progress_detail_") + tag);
+        }
+        const QLineSeries *times =
+            seriesNamed(window->findChild<QChartView *>(QStringLiteral("detailChart")), QStringLiteral("recentTimes"));
+        QList<int> drawnApart;
+        for (int i = 0; i < times->count(); ++i) {
+            if (times->pointConfiguration(i).contains(QXYSeries::PointConfiguration::Color))
+                drawnApart << i;
+        }
+        QCOMPARE(drawnApart, apart);
+
+        // Another poem's details do not keep it.
+        window->selectPoem(7);
+        QVERIFY(!shown->isVisible());
     }
 
     void kanaVerseMarksTheKimariji_data()
@@ -743,6 +819,11 @@ private slots:
         firstDay.days = {{QDate(2024, 6, 1), 1, 6, 3.2}};
         firstDay.answerCount = 6;
         QTest::newRow("progress_first_day") << firstDay << 18;
+        HistorySummary voiced = realisticSummary();
+        voiced.poems[30] = timedAnswers({{0.9, TimedFrom::Strip, false}, {0.7, TimedFrom::Sound, false},
+                                         {1.4, TimedFrom::VoicedStrip, false}, {0.6, TimedFrom::Sound, false},
+                                         {1.1, TimedFrom::VoicedStrip, false}, {0.5, TimedFrom::Sound, false}});
+        QTest::newRow("progress_voiced") << voiced << 31;
     }
 
     void savesPicturesForReview()

@@ -28,6 +28,7 @@ MatchSummary MatchSummary::of(const QList<ReadPoemReport> &readings, qint64 whol
             continue;
         }
         ++summary.m_taken;
+        summary.m_timedFrom.add(reading.timedFrom);
         summary.m_totalTakeMs += reading.takeMs();
         summary.m_placeTimes << PlaceTime{reading.place, reading.poem, reading.takeMs()};
         RegionTime &region = summary.m_regions[FieldRegion::of(reading.place).index()];

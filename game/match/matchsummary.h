@@ -2,6 +2,7 @@
 
 #include "match/fieldplace.h"
 #include "match/readpoemlistener.h"
+#include "platform/timedfromkinds.h"
 
 #include <QList>
 
@@ -52,6 +53,8 @@ public:
     // The cards taken, slowest first (the ones to practise), then the dead cards in the order
     // they were read.
     QList<ReadPoemReport> slowestFirst() const;
+    // What the times of the cards taken were counted from.
+    const TimedFromKinds &timedFrom() const { return m_timedFrom; }
 
 private:
     QList<ReadPoemReport> m_readings;
@@ -65,4 +68,5 @@ private:
     qint64 m_totalTakeMs = 0;
     QList<PlaceTime> m_placeTimes;
     std::array<RegionTime, FieldRegion::Count> m_regions{};
+    TimedFromKinds m_timedFrom;
 };

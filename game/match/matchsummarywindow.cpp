@@ -55,6 +55,13 @@ QString faultText(ReadPoemReport::Fault fault)
     return {};
 }
 
+// Only where the times are of more than one kind does a row need its mark to say which it is;
+// before the figure, so the figures still line up on the right.
+QString summaryTimedMark(const TimedFromKinds &kinds, const ReadPoemReport &reading)
+{
+    return kinds.mixed() ? TimedFromKinds::mark(reading.timedFrom) : QString();
+}
+
 // A table that shows every row: the window scrolls, not the table, so that there is one
 // scroll bar to reach everything.
 void fitTable(QTableWidget *table)
@@ -107,6 +114,14 @@ MatchSummaryWindow::MatchSummaryWindow(const MatchSummary &summary, const VerseT
     top->addLayout(regions);
     top->addStretch();
     column->addLayout(top);
+    // Read aloud, what every time below was counted from; in silence the window is as it was.
+    if (summary.timedFrom().voiced()) {
+        auto *timedFrom = new QLabel(summary.timedFrom().note(), content);
+        timedFrom->setObjectName(QStringLiteral("timedFromLabel"));
+        timedFrom->setTextFormat(Qt::PlainText);
+        timedFrom->setWordWrap(true);
+        column->addWidget(timedFrom);
+    }
 
     column->addSpacing(6);
     column->addWidget(heading(QStringLiteral("場の図（札が決まってから取るまでの時間。取った場所に色を付けています）"), content));
@@ -292,7 +307,8 @@ QTableWidget *MatchSummaryWindow::createPoemTable(const MatchSummary &summary, c
             cellItem(poem && filled ? verses.verse(VerseTable::KamiKanji, reading.poem) : dash, Qt::AlignLeft),
             cellItem(reading.kimariji.isEmpty() ? dash : reading.kimariji, Qt::AlignLeft),
             cellItem(FieldRegion::of(reading.place).name(), Qt::AlignLeft),
-            cellItem(reading.taken ? MatchLook::secondsText(reading.takeMs()) : QStringLiteral("取れず"),
+            cellItem(reading.taken ? summaryTimedMark(summary.timedFrom(), reading) + MatchLook::secondsText(reading.takeMs())
+                                   : QStringLiteral("取れず"),
                      reading.taken ? Qt::AlignRight : Qt::AlignHCenter),
             cellItem(faultText(reading.fault), Qt::AlignHCenter),
         };
@@ -300,6 +316,8 @@ QTableWidget *MatchSummaryWindow::createPoemTable(const MatchSummary &summary, c
             const QColor fill = MatchLook::timeColour(reading.takeMs(), m_map->scaleEndMs());
             items[TimeColumn]->setBackground(fill);
             items[TimeColumn]->setForeground(MatchLook::textOn(fill));
+            if (reading.timedFrom != TimedFrom::Strip)
+                items[TimeColumn]->setToolTip(TimedFromKinds::tip(reading.timedFrom));
         } else {
             for (QTableWidgetItem *item : items) {
                 item->setBackground(MatchLook::DeadFill);

@@ -77,6 +77,7 @@ struct RecentAnswer
     int falseTouches = 0;
     bool lost = false;
     double questionSeconds = 0.0; // from the start of the question
+    TimedFrom timedFrom = TimedFrom::Strip; // what fromDeciding counts from
 };
 
 // One poem's record over the whole history.

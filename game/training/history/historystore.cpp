@@ -503,11 +503,14 @@ HistorySummary HistoryStore::summary()
         summary.answerCount += record.asked;
     }
 
+    // Before reading aloud every time counted from the strip, and the file has no column to say so.
+    const QString timedFrom = m_version >= HistorySchema::TimedFromVersion ? QStringLiteral("timed_from")
+                                                                            : QStringLiteral("0");
     QSqlQuery recent(db);
     recent.setForwardOnly(true);
-    recent.prepare(QStringLiteral("SELECT from_deciding_seconds, question_seconds, false_touches, lost FROM answers"
+    recent.prepare(QStringLiteral("SELECT from_deciding_seconds, question_seconds, false_touches, lost, %3 FROM answers"
                                   " WHERE %1poem = ? ORDER BY id DESC LIMIT %2")
-                       .arg(boardOnly, QString::number(PoemRecord::RecentCount)));
+                       .arg(boardOnly, QString::number(PoemRecord::RecentCount), timedFrom));
     for (int p = 0; p < VerseTable::PoemCount; ++p) {
         PoemRecord &record = summary.poems[p];
         if (record.asked == 0)
@@ -516,8 +519,12 @@ HistorySummary HistoryStore::summary()
         if (!recent.exec())
             return failed(recent);
         while (recent.next()) {
+            const int from = recent.value(4).toInt();
+            const TimedFrom timed = from == int(TimedFrom::Sound) || from == int(TimedFrom::VoicedStrip)
+                ? TimedFrom(from)
+                : TimedFrom::Strip;
             record.recentAnswers.prepend(RecentAnswer{recent.value(0).toDouble(), recent.value(2).toInt(),
-                                                      recent.value(3).toInt() != 0, recent.value(1).toDouble()});
+                                                      recent.value(3).toInt() != 0, recent.value(1).toDouble(), timed});
         }
     }
 

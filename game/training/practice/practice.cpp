@@ -132,7 +132,7 @@ void Practice::questionSettled(const QuestionReport &report)
     const QString &verse = m_verses.at(report.kamiColumn, report.poemIndex);
     m_rows << PracticeRow{answer.questionNo, answer.poemIndex, answer.questionSeconds, answer.fromDecidingSeconds,
                           answer.falseTouches, answer.lost,
-                          KimarijiTable::characterNumber(verse, report.decidingCharacter)};
+                          KimarijiTable::characterNumber(verse, report.decidingCharacter), answer.timedFrom};
 }
 
 void Practice::showSummary(float averageTime, int faultCount)

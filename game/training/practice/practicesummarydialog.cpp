@@ -2,6 +2,7 @@
 
 #include "poems/kimariji.h"
 #include "platform/fonts.h"
+#include "platform/timedfromkinds.h"
 #include "training/poemcell.h"
 #include "poems/versetable.h"
 #include "training/weakness.h"
@@ -94,9 +95,17 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
     why->setWordWrap(true);
     layout->addWidget(why);
 
+    // Read aloud, what the times from the deciding character were counted from; in silence
+    // the dialog is as it always was.
+    TimedFromKinds kinds;
+    for (const PracticeRow &row : rows) {
+        if (!row.lost)
+            kinds.add(row.timedFrom);
+    }
+
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("resultTable"));
-    fillTable(rows, kimariji);
+    fillTable(rows, kimariji, kinds);
     sizeTable();
     layout->addWidget(m_table, 1);
 
@@ -108,6 +117,14 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
     legend->setTextFormat(Qt::RichText);
     legend->setVisible(!slowestRows(rows).isEmpty());
     layout->addWidget(legend);
+
+    if (kinds.voiced()) {
+        auto *timedFrom = new QLabel(kinds.note(), this);
+        timedFrom->setObjectName(QStringLiteral("timedFromLabel"));
+        timedFrom->setTextFormat(Qt::PlainText);
+        timedFrom->setWordWrap(true);
+        layout->addWidget(timedFrom);
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -136,7 +153,8 @@ PracticeSummaryDialog::PracticeSummaryDialog(const QList<PracticeRow> &rows, con
     connect(m_close, &QPushButton::clicked, this, [this] { finish(Choice::Close); });
 }
 
-void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const KimarijiTable &kimariji)
+void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const KimarijiTable &kimariji,
+                                      const TimedFromKinds &kinds)
 {
     m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("問"), QStringLiteral("札"), QStringLiteral("決まり字"),
@@ -167,13 +185,15 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
             mark->setData(Qt::AccessibleTextRole, QStringLiteral("特に時間のかかった問題"));
         }
         const QString lostText = QStringLiteral("取れず");
+        // The mark goes before the figure, so the figures of every row still line up on the right.
+        const QString timedMark = kinds.mixed() && !row.lost ? TimedFromKinds::mark(row.timedFrom) : QString();
         QTableWidgetItem *items[ColumnCount] = {
             mark,
             cellItem(QString::number(row.questionNo), Qt::AlignRight),
             cellItem(poem ? QStringLiteral("%1番").arg(row.poemIndex + 1) : QStringLiteral("—"), Qt::AlignRight),
             cellItem(poem ? kimariji.kimariji(row.poemIndex) : QStringLiteral("—"), Qt::AlignLeft),
             cellItem(row.lost ? lostText : secondsFigure(row.seconds), Qt::AlignRight),
-            cellItem(row.lost ? lostText : secondsFigure(row.fromDeciding), Qt::AlignRight),
+            cellItem(row.lost ? lostText : timedMark + secondsFigure(row.fromDeciding), Qt::AlignRight),
             cellItem(row.decidingCharacter > 0 ? QStringLiteral("%1文字目").arg(row.decidingCharacter) : QStringLiteral("—"),
                      Qt::AlignRight),
             cellItem(QString::number(std::max(0, row.falseTouches)), Qt::AlignRight),
@@ -183,6 +203,8 @@ void PracticeSummaryDialog::fillTable(const QList<PracticeRow> &rows, const Kima
                 items[c]->setBackground(SlowFill);
             if (row.lost && (c == SecondsColumn || c == FromDecidingColumn))
                 items[c]->setForeground(Look::Muted);
+            if (c == FromDecidingColumn && !row.lost && row.timedFrom != TimedFrom::Strip)
+                items[c]->setToolTip(TimedFromKinds::tip(row.timedFrom));
             m_table->setItem(r, c, items[c]);
         }
     }

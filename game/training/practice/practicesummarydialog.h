@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/reader.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -7,6 +9,7 @@
 class KimarijiTable;
 class QPushButton;
 class QTableWidget;
+class TimedFromKinds;
 
 // One question of a practice game as the summary shows it. Times are in seconds from the
 // question's start and from the character that decided it; a lost question has neither.
@@ -19,6 +22,7 @@ struct PracticeRow
     int falseTouches = 0;
     bool lost = false;
     int decidingCharacter = 0; // the character, as a player counts them, that decided the board; 0 unknown
+    TimedFrom timedFrom = TimedFrom::Strip; // what fromDeciding counts from
 };
 
 // 練習の結果: every question of the practice game just played, its slowest marked, and what
@@ -53,7 +57,7 @@ public:
     QPushButton *closeButton() const { return m_close; }
 
 private:
-    void fillTable(const QList<PracticeRow> &rows, const KimarijiTable &kimariji);
+    void fillTable(const QList<PracticeRow> &rows, const KimarijiTable &kimariji, const TimedFromKinds &kinds);
     void sizeTable();
     void finish(Choice choice);
 

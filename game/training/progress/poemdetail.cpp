@@ -159,6 +159,10 @@ PoemDetail::PoemDetail(const VerseTable &verses, const KimarijiTable &kimariji, 
     createRecentChart();
     m_recentStack->addWidget(m_recentChart);
     column->addWidget(m_recentStack, 1);
+    // Hidden, it takes no room: in silence the details are as they always were.
+    m_timedFrom = addLabel(column, "detailTimedFrom", this);
+    m_timedFrom->setWordWrap(true);
+    m_timedFrom->hide();
 }
 
 QString PoemDetail::typicalText(const PoemRecord &record)
@@ -170,6 +174,27 @@ QString PoemDetail::typicalText(const PoemRecord &record)
     if (const int guesses = record.recentGuesses())
         text += QStringLiteral("　決まる前に取った %1回").arg(guesses);
     return text;
+}
+
+// With the voice's timing the strip shows each character as its sound begins, so a time from the
+// sound sits beside a silent one as it is. Only the strip's times while a voice read without
+// that timing, whose steps need not meet what was heard, are told apart.
+QString PoemDetail::timedFromText(const PoemRecord &record)
+{
+    int right = 0;
+    int voicedStrip = 0;
+    for (const RecentAnswer &answer : record.recentAnswers) {
+        if (answer.lost)
+            continue;
+        ++right;
+        voicedStrip += answer.timedFrom == TimedFrom::VoicedStrip ? 1 : 0;
+    }
+    if (voicedStrip == 0)
+        return {};
+    const QString why = QStringLiteral("読み上げの音の時刻がわからないため、文字が出た時から計った時間です。");
+    if (voicedStrip == right)
+        return QStringLiteral("直近の正解はどれも、") + why;
+    return QStringLiteral("直近の正解のうち %1回（図の灰色の点）は、").arg(voicedStrip) + why;
 }
 
 void PoemDetail::showPoem(int poemIndex, const PoemRecord &record)
@@ -196,6 +221,9 @@ void PoemDetail::showPoem(int poemIndex, const PoemRecord &record)
         updateRecentChart(record);
         m_recentStack->setCurrentWidget(m_recentChart);
     }
+    const QString timedFrom = timedFromText(record);
+    m_timedFrom->setText(timedFrom);
+    m_timedFrom->setVisible(!timedFrom.isEmpty());
 }
 
 void PoemDetail::createRecentChart()
@@ -257,6 +285,15 @@ void PoemDetail::updateRecentChart(const PoemRecord &record)
     for (qsizetype i = 0; i < n; ++i)
         points << QPointF(double(i + 1), times.at(i));
     m_recentTimes->replace(points);
+    m_recentTimes->clearPointsConfiguration();
+    int point = 0;
+    for (const RecentAnswer &answer : record.recentAnswers) {
+        if (answer.lost)
+            continue;
+        if (answer.timedFrom == TimedFrom::VoicedStrip)
+            m_recentTimes->setPointConfiguration(point, QXYSeries::PointConfiguration::Color, Look::Muted);
+        ++point;
+    }
     m_zeroLine->replace({QPointF(left, 0), QPointF(right, 0)});
     m_earlyArea->upperSeries()->replace({QPointF(left, 0), QPointF(right, 0)});
     m_earlyArea->lowerSeries()->replace({QPointF(left, m_recentY->min()), QPointF(right, m_recentY->min())});

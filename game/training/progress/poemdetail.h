@@ -29,6 +29,9 @@ public:
     // The typical time from the deciding character and the guesses, as the details write them
     // and the grid's cells tell them.
     static QString typicalText(const PoemRecord &record);
+    // Said under the chart of the latest right answers when some of their times were counted
+    // from the strip while a voice read, without the sound's timing; empty otherwise.
+    static QString timedFromText(const PoemRecord &record);
 
 private:
     void createRecentChart();
@@ -56,4 +59,5 @@ private:
     QAreaSeries *m_earlyArea = nullptr;
     QLineSeries *m_zeroLine = nullptr;
     QLineSeries *m_recentTimes = nullptr;
+    QLabel *m_timedFrom = nullptr;
 };
