@@ -95,6 +95,12 @@ private slots:
         SystemClock clock;
         VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
         QSignalSpy notices(&reader, &VoiceReader::notice);
+        // Chosen while reading is off, the folder is looked into once reading is on.
+        ReadingChoice off = reading(ReadingChoice::Voice::Recordings, dir.path());
+        off.mode = ReadingChoice::Mode::Off;
+        reader.setChoice(off);
+        reader.flushNotices();
+        QCOMPARE(notices.size(), 0);
         reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
 
         const HalfVerse labelled = upper(0, VerseTable::KamiKana);

@@ -152,29 +152,34 @@ VoiceReader::~VoiceReader()
 
 void VoiceReader::setChoice(const ReadingChoice &choice)
 {
-    const bool voiceChanged = choice.voice != m_choice.voice || choice.recordingsFolder != m_choice.recordingsFolder;
+    // What was made stays made through a change of mode or volume; a new voice makes anew.
+    const bool voiceChanged = !m_voiceSet || choice.voice != m_choice.voice
+                              || choice.recordingsFolder != m_choice.recordingsFolder;
+    m_voiceSet = true;
     m_choice = choice;
     if (!m_choice.reads())
         stop();
-    if (voiceChanged || !m_folder) {
+    if (voiceChanged) {
         forgetMade();
         m_folder.reset();
+        m_folderChecked = false;
         if (m_choice.voice == ReadingChoice::Voice::Recordings) {
             m_folder = std::make_unique<RecordingFolder>(m_choice.recordingsFolder);
             if (!m_decoder)
                 m_decoder = std::make_unique<RecordingDecoder>();
-            if (m_choice.reads()) {
-                if (!m_folder->exists()) {
-                    tellRefusal(QStringLiteral("録音のフォルダが見つかりません：%1")
-                                    .arg(QDir::toNativeSeparators(m_choice.recordingsFolder)));
-                } else {
-                    QStringList names;
-                    for (const HalfVerse &verse : m_folder->missing())
-                        names << halfVerseName(verse);
-                    if (!names.isEmpty())
-                        tellRefusal(QStringLiteral("録音がありません（%1か所）：%2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
-                }
-            }
+        }
+    }
+    // What the folder lacks is said once, when it is first read from.
+    if (m_folder && m_choice.reads() && !m_folderChecked) {
+        m_folderChecked = true;
+        if (!m_folder->exists()) {
+            tellRefusal(QStringLiteral("録音のフォルダが見つかりません：%1").arg(QDir::toNativeSeparators(m_choice.recordingsFolder)));
+        } else {
+            QStringList names;
+            for (const HalfVerse &verse : m_folder->missing())
+                names << halfVerseName(verse);
+            if (!names.isEmpty())
+                tellRefusal(QStringLiteral("録音がありません（%1か所）：%2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
         }
     }
     if (m_choice.reads())

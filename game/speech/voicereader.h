@@ -96,4 +96,6 @@ private:
     QStringList m_told;
     QTimer m_noticeTimer;
     bool m_outputProblemTold = false;
+    bool m_voiceSet = false;      // setChoice() has chosen a voice once
+    bool m_folderChecked = false; // what the recordings folder lacks has been said
 };
