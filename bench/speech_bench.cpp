@@ -28,6 +28,7 @@
 // voice's time for that character. The error is the difference, either way.
 
 #include "benchsupport.h"
+#include "boardwatch.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/reader.h"
@@ -58,6 +59,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -218,106 +220,6 @@ std::vector<AudioOutput::ClipStart> measureStarts(const SystemClock &clock, cons
 // ---- the game, reading aloud
 
 // The real board, with the strip's texts observed on the way through.
-class ObservedBoard final : public BoardView
-{
-public:
-    explicit ObservedBoard(Board &board)
-        : m_board(board)
-    {
-    }
-
-    // Keeps each upper-verse text written from now on, and when.
-    void watchUpperVerse()
-    {
-        m_texts.clear();
-        m_stamps.clear();
-        m_watching = true;
-    }
-    void stopWatching() { m_watching = false; }
-    const std::vector<QString> &texts() const { return m_texts; }
-    const std::vector<std::int64_t> &stamps() const { return m_stamps; }
-
-    void setUpperVerse(const QString &text) override
-    {
-        if (m_watching) {
-            m_texts.push_back(text);
-            m_stamps.push_back(monotonicNs());
-        }
-        m_board.setUpperVerse(text);
-    }
-
-    void setCardFace(int position, const QString &face) override { m_board.setCardFace(position, face); }
-    void setCardColour(int position, const QColor &colour) override { m_board.setCardColour(position, colour); }
-    void showPoet(const QString &caption, const QColor &colour) override { m_board.showPoet(caption, colour); }
-    void setPoetPlacement(int topTwips, int heightTwips) override { m_board.setPoetPlacement(topTwips, heightTwips); }
-    void hidePoet() override { m_board.hidePoet(); }
-    bool isPoetVisible() const override { return m_board.isPoetVisible(); }
-    void setQuestionNumber(int number) override { m_board.setQuestionNumber(number); }
-    void setFaultCount(int count) override { m_board.setFaultCount(count); }
-    void setMessage(const QString &text) override { m_board.setMessage(text); }
-    void beep() override { m_board.beep(); }
-    void showBoard() override { m_board.showBoard(); }
-    void closeBoard() override { m_board.closeBoard(); }
-
-private:
-    Board &m_board;
-    std::vector<QString> m_texts;
-    std::vector<std::int64_t> m_stamps;
-    bool m_watching = false;
-};
-
-class NoDialogs final : public GameDialogs
-{
-public:
-    bool askRetry() override { return true; }
-    void showResult(float, const QString &, int) override {}
-};
-
-// Stamps the start of the strip's first paint that shows each of the first
-// `characters` texts written to it. A paint that comes after two writes shows
-// both characters at once, and stamps them both.
-class StripWatch : public QObject
-{
-public:
-    StripWatch(VerticalText *strip, const ObservedBoard &observed, std::size_t characters, Wait &done)
-        : m_strip(strip)
-        , m_observed(observed)
-        , m_characters(characters)
-        , m_done(done)
-    {
-        m_strip->installEventFilter(this);
-    }
-    ~StripWatch() override { m_strip->removeEventFilter(this); }
-
-    const std::vector<std::int64_t> &stamps() const { return m_stamps; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint || m_stamps.size() >= m_characters)
-            return false;
-        const std::int64_t now = monotonicNs();
-        const std::vector<QString> &written = m_observed.texts();
-        const QString shown = m_strip->text();
-        for (std::size_t step = m_stamps.size() + 1; step <= std::min(written.size(), m_characters); ++step) {
-            if (written[step - 1] == shown) {
-                m_stamps.resize(step, now);
-                break;
-            }
-        }
-        if (m_stamps.size() == m_characters)
-            m_done.finish();
-        return false;
-    }
-
-private:
-    VerticalText *m_strip;
-    const ObservedBoard &m_observed;
-    std::size_t m_characters;
-    Wait &m_done;
-    std::vector<std::int64_t> m_stamps;
-};
-
 // Everything one game needs, in the order the game's references require.
 struct Rig
 {
@@ -380,7 +282,7 @@ Question playQuestion(Rig &rig, double originNs, int column)
     result.column = column;
     rig.settings.kamiMode = qint16(column);
     Wait painted;
-    rig.observed.watchUpperVerse();
+    rig.observed.watchUpperVerse(std::numeric_limits<int>::max());
     const std::int64_t before = monotonicNs();
     rig.game.Start();
     result.startCallMs = double(monotonicNs() - before) / 1e6;
@@ -417,7 +319,7 @@ Question playQuestion(Rig &rig, double originNs, int column)
     for (std::size_t k = 0; k < result.characters; ++k) {
         const double soundMs = double(voice->streamMs + times.characterMs.at(qsizetype(k)));
         const double paintMs = (double(strip.stamps()[k]) - originNs) / 1e6;
-        const double writeMs = (double(rig.observed.stamps()[k]) - originNs) / 1e6;
+        const double writeMs = (double(rig.observed.verseStamps()[k]) - originNs) / 1e6;
         result.errorMs.push_back(paintMs - soundMs);
         result.writeErrorMs.push_back(writeMs - soundMs);
         result.scheduleErrorMs.push_back(paintMs - double(voice->scheduledMs + times.characterMs.at(qsizetype(k))));
