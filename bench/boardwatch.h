@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+// The real board, with the strip's texts and a card's colour observed on the way through.
 class ObservedBoard final : public BoardView
 {
 public:

@@ -106,8 +106,6 @@ std::int64_t cpuNs()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// The real board, with the two writes the benchmark times observed on the way
-// through.
 // Everything one game needs, in the order the game's references require.
 struct Rig
 {

@@ -219,7 +219,6 @@ std::vector<AudioOutput::ClipStart> measureStarts(const SystemClock &clock, cons
 
 // ---- the game, reading aloud
 
-// The real board, with the strip's texts observed on the way through.
 // Everything one game needs, in the order the game's references require.
 struct Rig
 {

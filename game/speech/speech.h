@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
@@ -20,6 +19,4 @@ struct Speech
     qint64 length() const { return samples.size(); }
     // `sample` in ms from the start of the audio, rounded down.
     qint64 msAt(qint64 sample) const { return sampleRate > 0 ? sample * 1000 / sampleRate : 0; }
-    // The samples as an audio device takes them: 16-bit little-endian.
-    QByteArray pcm() const;
 };
