@@ -15,7 +15,7 @@
 // The next clip is asked for once the output says the last one began, after
 // a random few milliseconds, so the moments fall anywhere in the sink's pull
 // period, as a player's Start does. A clip's lateness is the output's own
-// ClipStart::latenessMs(): the clock's reading when its first sample was
+// ClipHeard::latenessMs(): the clock's reading when its first sample was
 // handed over, less its moment.
 //
 // Marks: a real game on the system clock and the real board window, reading
@@ -24,7 +24,7 @@
 // verse is written in kanji and in kana on alternate questions. Each
 // character appears at the start of the strip's first paint that shows it;
 // its sound begins where the output's timeline placed the clip's first sample
-// (ClipStart::streamMs; the sink hands it over within one pull) plus the
+// (ClipHeard::heardMs; the sink hands it over within one pull) plus the
 // voice's time for that character. The error is the difference, either way.
 
 #include "benchsupport.h"
@@ -181,13 +181,13 @@ Synthesis measureSynthesis()
 
 // ---- start lateness
 
-std::vector<AudioOutput::ClipStart> measureStarts(const SystemClock &clock, const std::vector<AudioClip> &clips)
+std::vector<AudioOutput::ClipHeard> measureStarts(const SystemClock &clock, const std::vector<AudioClip> &clips)
 {
     NullAudioOutput output(clock);
     waitForOpen(output);
     pause(200);
 
-    std::vector<AudioOutput::ClipStart> starts;
+    std::vector<AudioOutput::ClipHeard> starts;
     std::vector<quint64> asked;
     QRandomGenerator random(2024);
     Wait done;
@@ -195,7 +195,9 @@ std::vector<AudioOutput::ClipStart> measureStarts(const SystemClock &clock, cons
         const AudioClip &clip = clips[asked.size() % clips.size()];
         asked.push_back(output.play(clip, clock.monotonicMs() + Reader::LeadMs));
     };
-    output.setClipStartedHandler([&](const AudioOutput::ClipStart &start) {
+    output.setClipHeardHandler([&](const AudioOutput::ClipHeard &start) {
+        if (start.fromMs != 0)
+            return; // a move under a clip already started
         starts.push_back(start);
         if (starts.size() == std::size_t(LatenessClips))
             done.finish();
@@ -207,7 +209,7 @@ std::vector<AudioOutput::ClipStart> measureStarts(const SystemClock &clock, cons
     if (!done.forMs(budgetMs))
         fail("only " + std::to_string(starts.size()) + " of " + std::to_string(LatenessClips) +
              " clips began within " + std::to_string(budgetMs / 1000) + " s");
-    output.setClipStartedHandler({});
+    output.setClipHeardHandler({});
     output.stop();
     for (std::size_t k = 0; k < starts.size(); ++k) {
         if (starts[k].clip != asked[k])
@@ -253,7 +255,7 @@ struct Question
     int column = 0;
     std::size_t characters = 0;
     double startCallMs = 0;              // how long Start() held the game's thread
-    AudioOutput::ClipStart voice;
+    AudioOutput::ClipHeard voice;
     std::vector<double> errorMs;         // paint − sound, one per character
     std::vector<double> writeErrorMs;    // the game's write − sound
     std::vector<double> scheduleErrorMs; // paint − (the voice's moment + the character's time)
@@ -274,8 +276,8 @@ Question playQuestion(Rig &rig, double originNs, int column)
     BoardWindow *window = rig.board.window();
     if (!window)
         fail("the board window went away before a question");
-    std::optional<AudioOutput::ClipStart> voice;
-    rig.reader.output()->setClipStartedHandler([&voice](const AudioOutput::ClipStart &start) { voice = start; });
+    std::optional<AudioOutput::ClipHeard> voice;
+    rig.reader.output()->setClipHeardHandler([&voice](const AudioOutput::ClipHeard &start) { voice = start; });
 
     Question result;
     result.column = column;
@@ -300,7 +302,7 @@ Question playQuestion(Rig &rig, double originNs, int column)
     if (!times.fromSound || times.characterMs.size() != text.size())
         fail("the voice gave no timing of its own for poem " + std::to_string(verse.poem + 1) +
              (voiced.refusal.isEmpty() ? "" : ": " + voiced.refusal.toStdString()));
-    const int budgetMs = VoiceReader::ReadyWaitMs + int(Reader::LeadMs + times.lengthMs) + 5000;
+    const int budgetMs = int(Reader::LeadMs + times.lengthMs) + 5000;
     if (!painted.forMs(budgetMs))
         fail("poem " + std::to_string(verse.poem + 1) + ": the strip painted " + std::to_string(strip.stamps().size()) +
              " of its " + std::to_string(result.characters) + " characters within " + std::to_string(budgetMs / 1000) +
@@ -309,14 +311,14 @@ Question playQuestion(Rig &rig, double originNs, int column)
         fail("poem " + std::to_string(verse.poem + 1) + ": the voice never began");
     result.voice = *voice;
     // Read to its end: the last sound has died away before the pick.
-    const double endMs = double(voice->streamMs + times.lengthMs);
+    const double endMs = double(voice->heardMs + times.lengthMs);
     const double nowMs = (double(monotonicNs()) - originNs) / 1e6;
     if (endMs > nowMs)
         pause(int(std::ceil(endMs - nowMs)));
     rig.observed.stopWatching();
 
     for (std::size_t k = 0; k < result.characters; ++k) {
-        const double soundMs = double(voice->streamMs + times.characterMs.at(qsizetype(k)));
+        const double soundMs = double(voice->heardMs + times.characterMs.at(qsizetype(k)));
         const double paintMs = (double(strip.stamps()[k]) - originNs) / 1e6;
         const double writeMs = (double(rig.observed.verseStamps()[k]) - originNs) / 1e6;
         result.errorMs.push_back(paintMs - soundMs);
@@ -327,7 +329,7 @@ Question playQuestion(Rig &rig, double originNs, int column)
     rig.game.digitPressed(rig.game.answerCard() + 1);
     if (rig.game.questionStarted())
         fail("the right pick did not settle the question");
-    rig.reader.output()->setClipStartedHandler({});
+    rig.reader.output()->setClipHeardHandler({});
     return result;
 }
 
@@ -354,7 +356,7 @@ int main(int argc, char **argv)
 
     // ---- clips into the device-less output
     SystemClock clock;
-    const std::vector<AudioOutput::ClipStart> starts = measureStarts(clock, synthesis.clips);
+    const std::vector<AudioOutput::ClipHeard> starts = measureStarts(clock, synthesis.clips);
 
     // ---- the game read aloud
     std::vector<Question> questions;
@@ -393,10 +395,10 @@ int main(int argc, char **argv)
                 verdict(warm, synthTarget, 1));
 
     std::vector<double> lateness, placed, handedAfterPlaced;
-    for (const AudioOutput::ClipStart &start : starts) {
+    for (const AudioOutput::ClipHeard &start : starts) {
         lateness.push_back(double(start.latenessMs()));
-        placed.push_back(double(start.streamMs - start.scheduledMs));
-        handedAfterPlaced.push_back(double(start.handedMs - start.streamMs));
+        placed.push_back(double(start.heardMs - start.scheduledMs));
+        handedAfterPlaced.push_back(double(start.handedMs - start.heardMs));
     }
     const double latenessP95 = percentile(lateness, 0.95);
     constexpr double latenessTarget = 20.0;

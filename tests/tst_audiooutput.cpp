@@ -3,6 +3,7 @@
 #include "speech/deviceaudiooutput.h"
 #include "speech/nullaudiooutput.h"
 #include "speech/pcmconverter.h"
+#include "speech/scheduledstream.h"
 
 #include <QtTest>
 
@@ -51,12 +52,12 @@ struct OpenNullOutput
 {
     SystemClock clock;
     NullAudioOutput output{clock};
-    QList<AudioOutput::ClipStart> starts;
+    QList<AudioOutput::ClipHeard> starts;
     QList<QThread *> startThreads;
 
     OpenNullOutput()
     {
-        output.setClipStartedHandler([this](const AudioOutput::ClipStart &start) {
+        output.setClipHeardHandler([this](const AudioOutput::ClipHeard &start) {
             starts.append(start);
             startThreads.append(QThread::currentThread());
         });
@@ -82,6 +83,8 @@ private slots:
     void framesTakeTheDevicesFormatAndVolume_data();
     void framesTakeTheDevicesFormatAndVolume();
 
+    void aStreamPlacesEachClipWhereItIsHeard_data();
+    void aStreamPlacesEachClipWhereItIsHeard();
     void clipScheduledAheadStartsAtItsMoment();
     void clipScheduledInThePastStartsAtOnce();
     void stopSilencesAtOnce();
@@ -166,6 +169,64 @@ void TestAudioOutput::framesTakeTheDevicesFormatAndVolume()
     QCOMPARE(out, expected);
 }
 
+void TestAudioOutput::aStreamPlacesEachClipWhereItIsHeard_data()
+{
+    // The stream renders in 10 ms requests at 1 kHz (ten frames a request) while the device's
+    // position says where frame 0 is heard. A clip is scheduled for 200 ms.
+    QTest::addColumn<qint64>("handedAtRender"); // the render whose request takes the clip, 0..
+    QTest::addColumn<double>("anchorMoveMs");   // the anchor moves by this after the clip began
+    QTest::addColumn<qint64>("firstFrame");     // where the clip's first sample lands
+    QTest::addColumn<QList<qint64>>("reports"); // fromMs, heardMs, ...
+    // The device hears frame 0 at 50 ms: the clip goes to frame 150.
+    QTest::newRow("on time") << qint64(0) << 0.0 << qint64(150) << QList<qint64>{0, 200};
+    // Handed after its frame went out: it starts at the next frame and says it is late.
+    QTest::newRow("handed late") << qint64(17) << 0.0 << qint64(170) << QList<qint64>{0, 220};
+    // The device stalled 40 ms under the clip: from the sample heard when that was learnt (its
+    // 20th ms), it is heard 40 ms later.
+    QTest::newRow("stalled under it") << qint64(0) << 40.0 << qint64(150) << QList<qint64>{0, 200, 20, 240};
+    // Its clock wandered less than the report threshold: no new report.
+    QTest::newRow("jitter") << qint64(0) << 2.0 << qint64(150) << QList<qint64>{0, 200};
+}
+
+void TestAudioOutput::aStreamPlacesEachClipWhereItIsHeard()
+{
+    QFETCH(qint64, handedAtRender);
+    QFETCH(double, anchorMoveMs);
+    QFETCH(qint64, firstFrame);
+    QFETCH(QList<qint64>, reports);
+    QAudioFormat format;
+    format.setSampleRate(1000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    ScheduledStream stream(format, std::make_shared<AudioControls>());
+    QList<AudioOutput::ClipHeard> heard;
+    stream.setHeardHandler([&heard](const AudioOutput::ClipHeard &report) { heard << report; });
+    stream.setHeardAnchor(50);
+    ScheduledStream::Clip clip;
+    clip.id = 7;
+    clip.startMs = 200;
+    clip.samples = QList<qint16>(300, 1000);
+    QList<qint16> rendered;
+    for (qint64 render = 0; render < 60; ++render) {
+        if (render == handedAtRender)
+            stream.setClip(clip);
+        if (render == 31) // rendering 310 ms, hearing 260 ms: the clip plays
+            stream.setHeardAnchor(50 + anchorMoveMs);
+        QList<qint16> out(10);
+        // The request comes 100 ms ahead of the frames it takes being heard.
+        stream.render(reinterpret_cast<char *>(out.data()), 10, 50 + render * 10 - 100);
+        rendered << out;
+    }
+    QCOMPARE(rendered.indexOf(qint16(1000)), firstFrame);
+    QList<qint64> told;
+    for (const AudioOutput::ClipHeard &report : std::as_const(heard)) {
+        QCOMPARE(report.clip, quint64(7));
+        QCOMPARE(report.scheduledMs, qint64(200));
+        told << report.fromMs << report.heardMs;
+    }
+    QCOMPARE(told, reports);
+}
+
 void TestAudioOutput::clipScheduledAheadStartsAtItsMoment()
 {
     OpenNullOutput rig;
@@ -176,10 +237,10 @@ void TestAudioOutput::clipScheduledAheadStartsAtItsMoment()
     const qint64 startMs = rig.clock.monotonicMs() + 300;
     const quint64 id = rig.output.play(steadyClip(1000, 22050), startMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 1, kDeadlineMs);
-    const AudioOutput::ClipStart start = rig.starts.first();
+    const AudioOutput::ClipHeard start = rig.starts.first();
     QCOMPARE(start.clip, id);
     QCOMPARE(start.scheduledMs, startMs);
-    QVERIFY2(qAbs(start.streamMs - startMs) <= 1, qPrintable(QString::number(start.streamMs - startMs)));
+    QVERIFY2(qAbs(start.heardMs - startMs) <= 1, qPrintable(QString::number(start.heardMs - startMs)));
     QVERIFY(start.handedMs >= startMs);
     QCOMPARE(rig.startThreads.first(), QThread::currentThread());
 
@@ -200,7 +261,7 @@ void TestAudioOutput::clipScheduledInThePastStartsAtOnce()
     rig.output.play(steadyClip(1000, 2205), nowMs - 5000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 1, kDeadlineMs);
     // Whole, from its first sample: nothing of it is skipped to catch up.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > rig.frameOf(rig.starts.first().streamMs) + 4800 + kPeriodFrames,
+    QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > rig.frameOf(rig.starts.first().heardMs) + 4800 + kPeriodFrames,
                              kDeadlineMs);
     const QList<qint16> frames = leftChannel(rig.output.handed());
     QCOMPARE(lastNonZero(frames) - firstNonZero(frames) + 1, 4800);
@@ -277,10 +338,10 @@ void TestAudioOutput::volumeScalesTheSamples()
     const qint64 startMs = rig.clock.monotonicMs() + 50;
     rig.output.play(steadyClip(10000, 2205), startMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 1, kDeadlineMs);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > rig.frameOf(rig.starts.first().streamMs) + 4800,
+    QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > rig.frameOf(rig.starts.first().heardMs) + 4800,
                              kDeadlineMs);
     const QList<qint16> frames = leftChannel(rig.output.handed());
-    const qsizetype at = rig.frameOf(rig.starts.first().streamMs);
+    const qsizetype at = rig.frameOf(rig.starts.first().heardMs);
     QCOMPARE(frames.at(at + 100), expected);
     QCOMPARE(frames.at(at + 4700), expected);
 }

@@ -48,6 +48,10 @@ private slots:
     void takesAreMeasuredFromTheDecidingSound();
     void withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo_data();
     void withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo();
+    void theStripAndTheTakeFollowTheSoundAsItIsHeard_data();
+    void theStripAndTheTakeFollowTheSoundAsItIsHeard();
+    void aVerseNotMadeHoldsTheReadingUntilItIs();
+    void aSoundTheOutputLostCountsFromTheStrip();
     void voiceOnlyKeepsTheStripEmptyUntilTheQuestionSettles();
     void aReaderThatCannotSoundLeavesTheSilentGame();
     void closingTheBoardSilencesTheVoice();
@@ -165,6 +169,101 @@ void TestGameReading::withoutTheSoundsTimingTheStripKeepsItsStepsAndSaysSo()
     QCOMPARE(rig.reports.settled.at(0).timedFrom, TimedFrom::VoicedStrip);
 }
 
+void TestGameReading::theStripAndTheTakeFollowTheSoundAsItIsHeard_data()
+{
+    QTest::addColumn<qint64>("heardLateMs");  // the verse as a whole, as the output first places it
+    QTest::addColumn<qint64>("stallFromMs");  // ms into the sound where the device stalled, or -1
+    QTest::addColumn<qint64>("stallMs");
+    QTest::newRow("on time") << qint64(0) << qint64(-1) << qint64(0);
+    // Made late, or a device slow to start: every character with the sound, none before.
+    QTest::newRow("heard late") << qint64(180) << qint64(-1) << qint64(0);
+    // A stall after the third sound: what was heard keeps its moments, the rest moves.
+    QTest::newRow("stalled mid-verse") << qint64(0) << qint64(600) << qint64(140);
+    QTest::newRow("late and stalled") << qint64(90) << qint64(300) << qint64(260);
+}
+
+void TestGameReading::theStripAndTheTakeFollowTheSoundAsItIsHeard()
+{
+    QFETCH(qint64, heardLateMs);
+    QFETCH(qint64, stallFromMs);
+    QFETCH(qint64, stallMs);
+    VoicedRig rig;
+    rig.settings.kamiMode = 2;
+    rig.script(Poem);
+    rig.game.openNewGame();
+    constexpr qint64 StepMs = 300;
+    rig.reader.soundEvery(StepMs, rig.verse().size());
+    rig.game.Start();
+    const qint64 scheduled = rig.reader.plays.at(0).startMs;
+    // The output says where it placed the sound before any of it is heard.
+    rig.reader.hear(scheduled + heardLateMs);
+    auto heardAt = [&](qsizetype k) {
+        const qint64 offset = k * StepMs;
+        return scheduled + heardLateMs + offset + (stallFromMs >= 0 && offset >= stallFromMs ? stallMs : 0);
+    };
+    for (qsizetype k = 0; k < rig.verse().size(); ++k) {
+        if (stallFromMs >= 0 && k * StepMs >= stallFromMs && rig.clock.monotonicMs() < heardAt(k) - stallMs) {
+            rig.clock.advance(heardAt(k) - stallMs - 1 - rig.clock.monotonicMs());
+            rig.reader.hear(scheduled + heardLateMs + stallMs, stallFromMs);
+        }
+        rig.clock.advance(heardAt(k) - 1 - rig.clock.monotonicMs());
+        QVERIFY2(rig.board.upperVerse.size() <= k, qPrintable(QStringLiteral("character %1 before its sound").arg(k + 1)));
+        rig.clock.advance(1);
+        QVERIFY2(rig.board.upperVerse.size() > k, qPrintable(QStringLiteral("character %1 after its sound").arg(k + 1)));
+        if (k == 3)
+            break;
+    }
+    rig.game.digitPressed(rig.rightCard());
+    const QuestionReport &report = rig.reports.settled.at(0);
+    QCOMPARE(report.timedFrom, TimedFrom::Sound);
+    const qint64 start = scheduled - Game::VoiceLeadMs;
+    QCOMPARE(report.decidingShownMs, heardAt(report.decidingCharacter - 1) - start);
+}
+
+void TestGameReading::aVerseNotMadeHoldsTheReadingUntilItIs()
+{
+    VoicedRig rig;
+    rig.reader.ready = false;
+    rig.reader.soundEvery(200, rig.verse().size());
+    rig.game.Start();
+    // Held, not waited for: the game's thread went on, nothing is sounded or shown.
+    rig.clock.advance(3000);
+    QVERIFY(rig.reader.plays.isEmpty());
+    QCOMPARE(rig.board.upperVerse, QString());
+    QVERIFY(rig.game.isRevealing());
+    const qint64 madeAt = rig.clock.monotonicMs();
+    rig.reader.makeReady();
+    QCOMPARE(rig.reader.plays.size(), 1);
+    QCOMPARE(rig.reader.plays.at(0).startMs, madeAt + Game::VoiceLeadMs);
+    rig.clock.advance(Game::VoiceLeadMs + 200);
+    QCOMPARE(rig.board.upperVerse, rig.verse().left(2));
+
+    // Settled while held: the verse made afterwards sounds nothing.
+    rig.game.digitPressed(rig.rightCard());
+    rig.script(Poem + 1);
+    rig.reader.ready = false;
+    rig.game.Start();
+    rig.game.digitPressed(rig.rightCard());
+    rig.reader.makeReady();
+    QCOMPARE(rig.reader.plays.size(), 1);
+}
+
+void TestGameReading::aSoundTheOutputLostCountsFromTheStrip()
+{
+    VoicedRig rig;
+    rig.settings.kamiMode = 2;
+    rig.script(Poem);
+    rig.game.openNewGame();
+    rig.reader.soundEvery(300, rig.verse().size());
+    rig.game.Start();
+    rig.reader.hear(rig.reader.plays.at(0).startMs);
+    rig.clock.advance(Game::VoiceLeadMs + 100);
+    rig.reader.loseSound();
+    rig.clock.advance(500);
+    rig.game.digitPressed(rig.rightCard());
+    QCOMPARE(rig.reports.settled.at(0).timedFrom, TimedFrom::VoicedStrip);
+}
+
 void TestGameReading::voiceOnlyKeepsTheStripEmptyUntilTheQuestionSettles()
 {
     VoicedRig rig;
@@ -177,6 +276,10 @@ void TestGameReading::voiceOnlyKeepsTheStripEmptyUntilTheQuestionSettles()
     QCOMPARE(rig.board.upperVerse, rig.verse());
     // What was heard still counts as shown.
     QCOMPARE(rig.reports.settled.at(0).charactersShown, 6);
+    // The next question's reading begins on an empty strip, not under the last one's verse.
+    rig.script(Poem + 1);
+    rig.game.Start();
+    QCOMPARE(rig.board.upperVerse, QString());
 }
 
 void TestGameReading::aReaderThatCannotSoundLeavesTheSilentGame()

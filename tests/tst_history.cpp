@@ -281,7 +281,6 @@ ReadPoemReport reading(int order, int poem)
     report.order = order;
     report.poem = poem;
     report.upperStartMs = 10000;
-    report.decidingStripIndex = 3;
     report.decidingCharacter = 3;
     report.decidingShownMs = 12000;
     report.speedPercent = 150;
@@ -1281,7 +1280,7 @@ void TestHistory::aMatchIsRecordedReadingByReading()
         QCOMPARE(int(row.fault), int(report.fault));
         QCOMPARE(row.cardSent, report.cardSent);
         QCOMPARE(row.cardReceived, report.cardReceived);
-        QCOMPARE(row.decidingCharacter, report.decidingStripIndex);
+        QCOMPARE(row.decidingCharacter, report.decidingCharacter);
         if (report.taken) {
             QCOMPARE(row.fromDecidingSeconds, double(report.takeMs()) / 1000.0);
             QCOMPARE(row.questionSeconds, double(report.takenAtMs - report.upperStartMs) / 1000.0);

@@ -671,8 +671,9 @@ private slots:
         const ReadPoemReport report = rig.listener.reports.last();
         QCOMPARE(report.order, number);
         QCOMPARE(report.kimariji, kimariji);
-        QCOMPARE(report.decidingStripIndex, stripIndex);
-        QCOMPARE(report.decidingCharacter, character);
+        QCOMPARE(report.decidingCharacter, stripIndex);
+        QCOMPARE(KimarijiTable::characterNumber(filledVerses().verse(kamiColumn, Asaborake64), report.decidingCharacter),
+                 character);
         EvenTiming even;
         const HalfVerseTimes times =
             even.timing({Asaborake64, true, filledVerses().verse(kamiColumn, Asaborake64)}, ReadingPace().upperMs());
@@ -809,17 +810,91 @@ private slots:
         rig.clock.advance(100);
         rig.match.cardClicked(0);
         QCOMPARE(rig.view.strip.shown, int(rig.view.strip.text.size()));
+        // The upper verse is read to the end of its held sound, then a breath, before the lower.
         const qint64 upperEnd = upperStart + rig.view.strip.text.size() * StepMs;
         QVERIFY(rig.runUntil([&] { return reader.plays.size() == 5; }));
-        QCOMPARE(reader.plays.last().startMs, upperEnd);
+        QCOMPARE(reader.plays.last().startMs, upperEnd + HeldMs + ReadingPace().silenceMs());
         QCOMPARE(reader.plays.last().verse.poem, 0);
         QVERIFY(!reader.plays.last().verse.upper);
         const ReadPoemReport &report = rig.listener.reports.at(0);
         QCOMPARE(report.timedFrom, TimedFrom::Sound);
-        QCOMPARE(report.decidingShownMs, upperStart + (report.decidingStripIndex - 1) * StepMs);
+        QCOMPARE(report.decidingShownMs, upperStart + (report.decidingCharacter - 1) * StepMs);
 
         rig.match.stop();
         QVERIFY(reader.stops >= 1);
+    }
+
+    // Read aloud, the upper verse's characters and its deciding moment are those of its sound
+    // as heard: a sound heard late, or a device that stalls under it, moves them, and the card
+    // stays open for as long after the sound as it would have on time.
+    void aMatchFollowsTheSoundAsItIsHeard()
+    {
+        Rig rig;
+        FakeReader reader;
+        reader.clock = &rig.clock;
+        constexpr qint64 StepMs = 200;
+        constexpr qint64 LateMs = 170;
+        constexpr qint64 StallMs = 120;
+        reader.timesOf = [](const HalfVerse &verse) {
+            HalfVerseTimes times;
+            for (qsizetype k = 0; k < verse.text.size(); ++k)
+                times.characterMs << k * StepMs;
+            times.lengthMs = verse.text.size() * StepMs;
+            times.fromSound = true;
+            return times;
+        };
+        rig.match.setReader(&reader);
+        QVERIFY(rig.match.start(fourCardDeal(), quickChoice()));
+        QVERIFY(rig.runUntil([&] { return reader.plays.size() == 4; }));
+        const qint64 scheduled = reader.plays.last().startMs;
+        QVERIFY(reader.plays.last().verse.upper);
+        reader.hear(scheduled + LateMs);
+        QVERIFY(rig.toUpper(1));
+        // Its first character waits for its sound.
+        QCOMPARE(rig.view.strip.shown, 0);
+        rig.clock.advance(scheduled + LateMs - 1 - rig.clock.monotonicMs());
+        QCOMPARE(rig.view.strip.shown, 0);
+        rig.clock.advance(1);
+        QCOMPARE(rig.view.strip.shown, 1);
+        // A stall after the first sound: the second comes that much later.
+        reader.hear(scheduled + LateMs + StallMs, StepMs);
+        rig.clock.advance(StepMs + StallMs - 1);
+        QCOMPARE(rig.view.strip.shown, 1);
+        rig.clock.advance(1);
+        QCOMPARE(rig.view.strip.shown, 2);
+
+        QVERIFY(rig.toReadingsOver(1));
+        const ReadPoemReport &report = rig.listener.reports.at(0);
+        QCOMPARE(report.timedFrom, TimedFrom::Sound);
+        const qint64 decidingOffset = (report.decidingCharacter - 1) * StepMs;
+        QCOMPARE(report.decidingShownMs,
+                 scheduled + LateMs + decidingOffset + (decidingOffset >= StepMs ? StallMs : 0));
+        QCOMPARE(report.upperStartMs, scheduled + LateMs);
+        // Not taken: the reading was over a while after the sound's heard end.
+        const qint64 heardEnd = scheduled + LateMs + StallMs + rig.view.strip.text.size() * StepMs;
+        QCOMPARE(rig.clock.monotonicMs(), heardEnd + ReadingPace().afterUpperMs());
+    }
+
+    // A verse the voice has not made holds the reading where it stands; the reading goes on,
+    // with the voice's lead, from when it is made.
+    void aVerseNotMadeHoldsTheMatchsReading()
+    {
+        Rig rig;
+        FakeReader reader;
+        reader.clock = &rig.clock;
+        reader.soundEvery(100, 30);
+        reader.ready = false;
+        rig.match.setReader(&reader);
+        MatchChoice choice = quickChoice();
+        QVERIFY(rig.match.start(fourCardDeal(), choice));
+        rig.clock.advance(20000);
+        QVERIFY(reader.plays.isEmpty());
+        QCOMPARE(rig.match.readingNumber(), 0);
+        const qint64 madeAt = rig.clock.monotonicMs();
+        reader.makeReady();
+        QVERIFY(rig.runUntil([&] { return !reader.plays.isEmpty(); }));
+        QCOMPARE(reader.plays.first().startMs, madeAt + Reader::LeadMs);
+        QVERIFY(rig.toUpper(1));
     }
 
     void stoppingEndsEverything()
@@ -1038,7 +1113,7 @@ private slots:
             const ReadPoemReport &reading = readings.at(i);
             QCOMPARE(reading.order, i + 1);
             QCOMPARE(reading.poem, deal.readingOrder.at(i));
-            QVERIFY(reading.decidingStripIndex >= 1);
+            QVERIFY(reading.decidingCharacter >= 1);
             QVERIFY(reading.decidingShownMs >= reading.upperStartMs);
             QCOMPARE(reading.kimariji.size(), filledKimariji().length(reading.poem, [&] {
                 KimarijiTable::PoemSet read;

@@ -304,7 +304,7 @@ private slots:
             report.place = place;
             report.taken = true;
             report.upperStartMs = 10000;
-            report.decidingStripIndex = report.decidingCharacter = 2;
+            report.decidingCharacter = 2;
             report.decidingShownMs = 11000;
             report.takenAtMs = 11000 + 600 * order;
             training.readPoemListener().poemRead(report);

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -27,6 +29,17 @@ ReadingChoice reading(ReadingChoice::Voice voice = ReadingChoice::Voice::Synthes
 HalfVerse upper(int poem, int column = VerseTable::KamiKanji)
 {
     return {poem, true, filledVerses().at(column, poem)};
+}
+
+// The timing of a verse once the reader has made it, as the game asks after whenReady(): the
+// reader itself never waits, so the test does, for as long as a busy machine needs.
+HalfVerseTimes madeTiming(VoiceReader &reader, const HalfVerse &verse, qint64 nominalMs)
+{
+    reader.prepare(verse);
+    QDeadlineTimer deadline(30000);
+    while (!reader.isReady(verse) && !deadline.hasExpired())
+        QTest::qWait(5);
+    return reader.timing(verse, nominalMs);
 }
 
 } // namespace
@@ -61,7 +74,7 @@ private slots:
         const VoicedVerse voiced = reader.voiced(verse);
         QVERIFY(!voiced.clip.isEmpty());
         QVERIFY2(voiced.refusal.isEmpty(), qPrintable(voiced.refusal));
-        const HalfVerseTimes times = reader.timing(verse, 6000);
+        const HalfVerseTimes times = madeTiming(reader, verse, 6000);
         QVERIFY(times.fromSound);
         QCOMPARE(times.characterMs.size(), verse.text.size());
         QVERIFY(std::is_sorted(times.characterMs.cbegin(), times.characterMs.cend()));
@@ -104,7 +117,7 @@ private slots:
         reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
 
         const HalfVerse labelled = upper(0, VerseTable::KamiKana);
-        const HalfVerseTimes times = reader.timing(labelled, 6000);
+        const HalfVerseTimes times = madeTiming(reader, labelled, 6000);
         QVERIFY(times.fromSound);
         const QList<int> soundOf = Pronunciation::soundIndexPerCharacter(labelled.text, 0, true);
         for (qsizetype k = 0; k < labelled.text.size(); ++k) {
@@ -115,7 +128,7 @@ private slots:
 
         // Without labels the recording's own length decides, in the strip's even steps.
         const HalfVerse lower{0, false, filledVerses().verse(VerseTable::ShimoKana, 0)};
-        const HalfVerseTimes unlabelled = reader.timing(lower, 5000);
+        const HalfVerseTimes unlabelled = madeTiming(reader, lower, 5000);
         QVERIFY(!unlabelled.fromSound);
         QVERIFY(qAbs(unlabelled.lengthMs - 2000) <= 20);
         QVERIFY(unlabelled.heldMs >= 700);
@@ -124,7 +137,7 @@ private slots:
         const VoicedVerse garbage = reader.voiced(upper(1));
         QCOMPARE(garbage.clip.sampleRate, 22050);
         QVERIFY(garbage.refusal.contains(QStringLiteral("002_1.ogg")));
-        QVERIFY(reader.timing(upper(1), 6000).fromSound);
+        QVERIFY(madeTiming(reader, upper(1), 6000).fromSound);
 
         // What the work found reaches the game's thread through its event loop.
         QCoreApplication::processEvents();
@@ -151,7 +164,7 @@ private slots:
         reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
         const VoicedVerse voiced = reader.voiced(upper(0));
         QVERIFY(voiced.refusal.contains(QStringLiteral("001_1.txt")));
-        QVERIFY(!reader.timing(upper(0), 6000).fromSound);
+        QVERIFY(!madeTiming(reader, upper(0), 6000).fromSound);
     }
 
     // The folder goes while the game runs: what was made plays on, the rest is read by the
@@ -171,11 +184,63 @@ private slots:
         const VoicedVerse fallen = reader.voiced(lower);
         QVERIFY(!fallen.clip.isEmpty());
         QCOMPARE(fallen.clip.sampleRate, 22050); // the voice's, not the recording's
-        QVERIFY(reader.timing(lower, 5000).fromSound);
+        QVERIFY(madeTiming(reader, lower, 5000).fromSound);
         QVERIFY(fallen.refusal.contains(QStringLiteral("001_2.wav")));
         QCoreApplication::processEvents();
         reader.flushNotices();
         QCOMPARE(notices.size(), 1);
+    }
+
+    // The game's thread never waits for a verse: asked before it is made, the reader gives the
+    // strip's own steps at once and calls back when it is made.
+    void aVerseNotMadeIsNeverWaitedFor()
+    {
+        SystemClock clock;
+        VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+        reader.setChoice(reading());
+        const HalfVerse verse = upper(4);
+        QElapsedTimer asked;
+        asked.start();
+        const HalfVerseTimes early = reader.timing(verse, 6000);
+        const bool madeAlready = reader.isReady(verse);
+        QVERIFY2(asked.elapsed() < 100, qPrintable(QString::number(asked.elapsed())));
+        if (!madeAlready) {
+            QVERIFY(!early.fromSound);
+            QCOMPARE(early.characterMs.size(), verse.text.size());
+        }
+        bool called = false;
+        reader.whenReady(verse, [&called] { called = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(called, 30000);
+        QVERIFY(reader.isReady(verse));
+        QVERIFY(reader.timing(verse, 6000).fromSound);
+    }
+
+    // Where each play is heard, as the output places it: the device-less sink hears a frame as
+    // it hands it, so a play asked for ahead is heard at its moment; one asked for late, when
+    // it could be.
+    void aPlayIsToldWhenItIsHeard()
+    {
+        SystemClock clock;
+        VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+        reader.setChoice(reading());
+        const HalfVerse verse = upper(2);
+        madeTiming(reader, verse, 6000);
+        QList<HeardStart> heard;
+        const qint64 ahead = clock.monotonicMs() + 200;
+        reader.play(verse, ahead, [&heard](const HeardStart &start) { heard << start; });
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 10000);
+        QCOMPARE(heard.first().fromMs, 0);
+        QVERIFY(!heard.first().lost);
+        // Frames are placed on the sink's millisecond grid: at most one frame's rounding off.
+        QVERIFY2(qAbs(heard.first().startMs - ahead) <= 1, qPrintable(QString::number(heard.first().startMs - ahead)));
+
+        heard.clear();
+        const qint64 askedAt = clock.monotonicMs();
+        reader.play(verse, askedAt - 2000, [&heard](const HeardStart &start) { heard << start; });
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 10000);
+        // Not where it was due, but from the first frame the sink had not yet handed, which was
+        // due at most one of its 5 ms pulls before the play was asked for.
+        QVERIFY2(heard.first().startMs >= askedAt - 10, qPrintable(QString::number(heard.first().startMs - askedAt)));
     }
 
     void aVanishingOutputIsToldOnceAndTheGameGoesOnInSilence()
@@ -187,12 +252,16 @@ private slots:
         QSignalSpy notices(&reader, &VoiceReader::notice);
         reader.setChoice(reading());
         QVERIFY(reader.canSound());
-        reader.play(upper(0), clock.monotonicMs() + 50);
-        QTRY_VERIFY_WITH_TIMEOUT(sink->handedFrames() > 0, 10000);
+        madeTiming(reader, upper(0), 6000);
+        QList<HeardStart> heard;
+        reader.play(upper(0), clock.monotonicMs() + 50, [&heard](const HeardStart &start) { heard << start; });
+        QTRY_VERIFY_WITH_TIMEOUT(sink->handedFrames() > 0 && !heard.isEmpty(), 10000);
         sink->breakDown();
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 10000);
         QVERIFY(!reader.canSound());
-        reader.play(upper(0), clock.monotonicMs());
+        // What was still to be heard never will be: its times count from the strip.
+        QVERIFY(heard.last().lost);
+        reader.play(upper(0), clock.monotonicMs(), {});
         sink->breakDown();
         QCoreApplication::processEvents();
         QCOMPARE(notices.size(), 1);

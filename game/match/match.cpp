@@ -54,7 +54,8 @@ bool Match::start(const MatchDeal &deal, const MatchChoice &choice)
     m_endMs = -1;
     m_readingIndex = -1;
     m_strip = {};
-    m_stripTimes = {};
+    m_stripTimeline->clear();
+    m_upperTimeline->clear();
     m_current = {};
     m_reports.clear();
     m_voiced = m_reader && m_reader->canSound();
@@ -120,15 +121,39 @@ void Match::beginReading(qint64 startMs)
     m_readingStartMs = startMs;
     m_stage = Stage::LeadIn;
     setPhase(Phase::Reading);
+    const QList<HalfVerse> verses{ReadingTimeline::preludeUpper(m_choice.kamiColumn),
+                                  ReadingTimeline::preludeLower(m_choice.kamiColumn),
+                                  upperVerse(m_deal.readingOrder.first())};
     // The voice's first sound needs its lead to reach the speakers on time.
-    runLeadIn(ReadingTimeline::prelude(m_choice.kamiColumn, m_pace, timing()), startMs + (m_voiced ? Reader::LeadMs : 0));
+    whenVoiced(verses, startMs + (m_voiced ? Reader::LeadMs : 0), [this](qint64 from) {
+        runLeadIn(ReadingTimeline::prelude(m_choice.kamiColumn, m_pace, timing()), from);
+    });
+}
+
+void Match::whenVoiced(const QList<HalfVerse> &verses, qint64 startMs, std::function<void(qint64)> read)
+{
+    if (m_voiced) {
+        for (const HalfVerse &verse : verses) {
+            if (m_reader->isReady(verse))
+                continue;
+            m_reader->whenReady(verse, [alive = std::weak_ptr<bool>(m_alive), this, id = m_stepId, verses, startMs,
+                                        read = std::move(read)] {
+                if (alive.expired() || id != m_stepId)
+                    return;
+                // Made late: the reading goes on from now, with the voice's lead.
+                whenVoiced(verses, std::max(startMs, m_clock.monotonicMs() + Reader::LeadMs), read);
+            });
+            return;
+        }
+    }
+    read(startMs);
 }
 
 HalfVerseTiming &Match::timing()
 {
     if (m_voiced)
         return *m_reader;
-    return m_timing ? *m_timing : m_evenTiming;
+    return m_evenTiming;
 }
 
 HalfVerse Match::upperVerse(int poem) const
@@ -136,10 +161,31 @@ HalfVerse Match::upperVerse(int poem) const
     return {poem, true, m_verses.verse(m_choice.kamiColumn, poem)};
 }
 
-void Match::sound(const HalfVerse &verse, qint64 startMs)
+HalfVerse Match::lowerVerse(int poem) const
+{
+    return {poem, false, m_verses.verse(m_choice.shimoColumn(), poem)};
+}
+
+std::shared_ptr<StripTimeline> Match::timelineFor(const HalfVerseTimes &times, qint64 startMs)
+{
+    auto timeline = std::make_shared<StripTimeline>();
+    timeline->begin(times, startMs, m_voiced);
+    // The strip's next step follows the sound wherever it is heard; a verse not on the strip
+    // (a lower verse under 音声のみ, one still to come) has nothing to re-arm.
+    timeline->setMovedHandler([alive = std::weak_ptr<bool>(m_alive), this, timeline = std::weak_ptr<StripTimeline>(timeline)] {
+        if (!alive.expired() && timeline.lock() == m_stripTimeline)
+            revealStep(++m_stripVerse);
+    });
+    return timeline;
+}
+
+void Match::sound(const HalfVerse &verse, const std::shared_ptr<StripTimeline> &timeline)
 {
     // Handed to the voice one lead ahead of its first sound.
-    schedule(startMs - Reader::LeadMs, [this, verse, startMs] { m_reader->play(verse, startMs); });
+    const qint64 startMs = timeline->dueMs(0) - timeline->times().characterMs.value(0);
+    schedule(startMs - Reader::LeadMs, [this, verse, startMs, timeline] {
+        m_reader->play(verse, startMs, timeline->heardHandler());
+    });
 }
 
 void Match::runLeadIn(const QList<ReadingStep> &steps, qint64 startMs)
@@ -148,55 +194,55 @@ void Match::runLeadIn(const QList<ReadingStep> &steps, qint64 startMs)
         if (step.kind != ReadingStep::Kind::Verse)
             continue;
         const qint64 verseStart = startMs + step.startMs;
+        const std::shared_ptr<StripTimeline> timeline = timelineFor(step.times, verseStart);
         if (m_voiced)
-            sound(step.verse, verseStart);
-        schedule(verseStart, [this, verseStart, step] { showVerse(step.verse, step.times, verseStart); });
+            sound(step.verse, timeline);
+        schedule(verseStart, [this, step, timeline] { showVerse(step.verse, timeline); });
     }
     const qint64 upperStart = startMs + ReadingTimeline::lengthOf(steps);
-    if (m_voiced) {
-        // The next poem's voice is made while the lead-in plays.
-        const HalfVerse next = upperVerse(m_deal.readingOrder.at(m_readingIndex + 1));
-        m_reader->prepare(next);
-        sound(next, upperStart);
-    }
-    schedule(upperStart, [this, upperStart] { beginUpper(upperStart); });
+    const HalfVerse next = upperVerse(m_deal.readingOrder.at(m_readingIndex + 1));
+    const std::shared_ptr<StripTimeline> upper = timelineFor(timing().timing(next, m_pace.upperMs()), upperStart);
+    if (m_voiced)
+        sound(next, upper);
+    schedule(upperStart, [this, upperStart, upper] { beginUpper(upperStart, upper); });
 }
 
-void Match::showVerse(const HalfVerse &verse, const HalfVerseTimes &times, qint64 startMs)
+void Match::showVerse(const HalfVerse &verse, const std::shared_ptr<StripTimeline> &timeline)
 {
     // Heard, not read: the strip keeps the last poem's upper verse while its lower verse plays.
     if (m_textHidden && !verse.upper)
         return;
     m_strip = {verse.poem, verse.upper, verse.text, 0};
-    m_stripTimes = times;
-    revealStep(++m_stripVerse, startMs, 0);
+    m_stripTimeline = timeline;
+    revealStep(++m_stripVerse);
 }
 
-void Match::revealStep(quint64 verse, qint64 verseStartMs, int index)
+void Match::revealStep(quint64 verse)
 {
     if (verse != m_stripVerse)
         return;
-    // Every character already due shows at once: a reader's times may put several together.
-    const qint64 due = verseStartMs + m_stripTimes.characterMs.value(index);
-    int shown = index + 1;
-    while (shown < m_stripTimes.characterMs.size() && verseStartMs + m_stripTimes.characterMs.at(shown) <= due)
-        ++shown;
-    m_strip.shown = m_textHidden ? 0 : std::min(shown, int(m_strip.text.size()));
+    // Every character come by now shows at once: a reader's times may put several together,
+    // and a sound heard late brings its characters late.
+    const int shown = int(std::min<qsizetype>(m_stripTimeline->dueBy(m_clock.monotonicMs()), m_strip.text.size()));
+    m_strip.shown = m_textHidden ? 0 : shown;
     m_view.setStrip(m_strip);
-    if (shown < m_stripTimes.characterMs.size() && shown < m_strip.text.size()) {
-        const qint64 next = verseStartMs + m_stripTimes.characterMs.at(shown);
-        schedule(next, [this, verse, verseStartMs, shown] { revealStep(verse, verseStartMs, shown); });
-    }
+    if (shown < m_stripTimeline->size() && shown < m_strip.text.size())
+        schedule(m_stripTimeline->dueMs(shown), [this, verse] { revealStep(verse); });
 }
 
-void Match::beginUpper(qint64 startMs)
+void Match::beginUpper(qint64 startMs, const std::shared_ptr<StripTimeline> &timeline)
 {
     ++m_readingIndex;
     const int poem = m_deal.readingOrder.at(m_readingIndex);
     const HalfVerse verse = upperVerse(poem);
-    const HalfVerseTimes times = timing().timing(verse, m_pace.upperMs());
-    if (m_voiced) // its lower verse is read next, and is made while this one plays
-        m_reader->prepare({poem, false, m_verses.verse(m_choice.shimoColumn(), poem)});
+    if (m_voiced) {
+        // Its lower verse is read next, and the next poem's upper verse after that: both are
+        // made while this one plays.
+        m_reader->prepare(lowerVerse(poem));
+        if (m_readingIndex + 1 < m_deal.readingOrder.size())
+            m_reader->prepare(upperVerse(m_deal.readingOrder.at(m_readingIndex + 1)));
+    }
+    m_upperTimeline = timeline;
 
     ReadPoemReport &report = m_current;
     report = {};
@@ -208,15 +254,9 @@ void Match::beginUpper(qint64 startMs)
     report.upperStartMs = startMs;
     report.kimariji = m_kimariji.kimariji(poem, m_read);
     const int sounds = int(report.kimariji.size());
-    report.decidingStripIndex =
+    report.decidingCharacter =
         std::min(m_kimariji.stripLengthOfSounds(m_choice.kamiColumn, poem, sounds), int(verse.text.size()));
-    report.decidingCharacter = KimarijiTable::characterNumber(verse.text, report.decidingStripIndex);
-    // A reader's times may cover fewer characters than the verse: the last time it gives.
-    const qint64 decidingOffset = times.characterMs.isEmpty()
-                                      ? 0
-                                      : times.characterMs.value(report.decidingStripIndex - 1, times.characterMs.last());
-    report.decidingShownMs = startMs + decidingOffset;
-    report.timedFrom = times.fromSound ? TimedFrom::Sound : m_voiced ? TimedFrom::VoicedStrip : TimedFrom::Strip;
+    settleDecidingMoment();
     report.speedPercent = m_choice.speedPercent;
     report.kamiColumn = m_choice.kamiColumn;
     report.shimoColumn = m_choice.shimoColumn();
@@ -224,9 +264,28 @@ void Match::beginUpper(qint64 startMs)
     m_stage = Stage::Upper;
     if (m_marksShown)
         showKimariji(false);
-    showVerse(verse, times, startMs);
-    const qint64 over = startMs + times.lengthMs + m_pace.afterUpperMs();
-    schedule(over, [this, over] { finishReading(over); });
+    showVerse(verse, timeline);
+    scheduleUpperOver();
+}
+
+void Match::scheduleUpperOver()
+{
+    // Over a while after its sound ends, as heard: a sound heard late keeps the card open longer.
+    const qint64 over = m_upperTimeline->endMs() + m_pace.afterUpperMs();
+    schedule(over, [this, over] {
+        if (m_upperTimeline->endMs() + m_pace.afterUpperMs() > over) {
+            scheduleUpperOver();
+            return;
+        }
+        finishReading(over);
+    });
+}
+
+void Match::settleDecidingMoment()
+{
+    m_current.upperStartMs = m_upperTimeline->dueMs(0);
+    m_current.decidingShownMs = m_upperTimeline->decidingMs(m_current.decidingCharacter);
+    m_current.timedFrom = m_upperTimeline->timedFrom(m_current.decidingCharacter);
 }
 
 void Match::cardClicked(int poem)
@@ -258,6 +317,7 @@ void Match::cardClicked(int poem)
 void Match::take(qint64 nowMs)
 {
     ++m_stepId; // the rest of the 上の句 and its wait are over
+    settleDecidingMoment();
     const FieldPlace from = FieldPlace::fromIndex(m_placeOf.at(m_current.poem));
     m_current.taken = true;
     m_current.takenAtMs = nowMs;
@@ -269,9 +329,10 @@ void Match::take(qint64 nowMs)
     m_view.setStrip(m_strip);
 
     m_settledMs = nowMs + m_pace.settleMs();
-    // The reader finishes the upper verse before the next lower verse begins.
+    // The reader finishes the upper verse and takes a breath, a 間, before the lower verse's
+    // sound begins (one lead after the reading goes on).
     if (m_voiced)
-        m_settledMs = std::max(m_settledMs, m_current.upperStartMs + m_stripTimes.lengthMs);
+        m_settledMs = std::max(m_settledMs, m_upperTimeline->heldEndMs() + m_pace.silenceMs() - Reader::LeadMs);
     if (m_choice.sendCards && from.side == FieldPlace::Side::Opponent && hasCards(FieldPlace::Side::Own)) {
         m_stage = Stage::AwaitingSend;
         setPhase(Phase::AwaitingSend);
@@ -336,6 +397,8 @@ void Match::send(int poem, qint64 nowMs)
 void Match::finishReading(qint64 nowMs)
 {
     ++m_stepId;
+    if (!m_current.taken)
+        settleDecidingMoment();
     // A dead card may have crossed the middle as this reading's penalty card.
     if (!m_current.taken && m_placeOf.at(m_current.poem) >= 0)
         m_current.place = FieldPlace::fromIndex(m_placeOf.at(m_current.poem));
@@ -354,8 +417,11 @@ void Match::finishReading(qint64 nowMs)
         return;
     }
     m_stage = Stage::LeadIn;
-    const HalfVerse lower{m_current.poem, false, m_verses.verse(m_choice.shimoColumn(), m_current.poem)};
-    runLeadIn(ReadingTimeline::leadIn(lower, m_pace, timing()), nowMs);
+    const HalfVerse lower = lowerVerse(m_current.poem);
+    const QList<HalfVerse> verses{lower, upperVerse(m_deal.readingOrder.at(m_readingIndex + 1))};
+    whenVoiced(verses, nowMs + (m_voiced ? Reader::LeadMs : 0), [this, lower](qint64 from) {
+        runLeadIn(ReadingTimeline::leadIn(lower, m_pace, timing()), from);
+    });
 }
 
 void Match::endMatch(qint64 nowMs)

@@ -3,6 +3,7 @@
 #include "match/fieldplace.h"
 #include "match/fieldview.h"
 #include "platform/eventiming.h"
+#include "platform/striptimeline.h"
 #include "match/matchchoice.h"
 #include "match/matchdeal.h"
 #include "match/matchsummary.h"
@@ -45,9 +46,6 @@ public:
 
     // Told of every poem read; none by default.
     void setReadPoemListener(ReadPoemListener *listener) { m_listener = listener; }
-    // Asked for each half verse's characters' times; none (the default) reads in even steps.
-    // Set between matches.
-    void setHalfVerseTiming(HalfVerseTiming *timing) { m_timing = timing; }
     // Reads the match aloud, and the strip follows the voice; none (the default) reads on the
     // strip alone. Set between matches; a reader that cannot sound is as none.
     void setReader(Reader *reader) { m_reader = reader; }
@@ -108,10 +106,17 @@ private:
     void schedule(qint64 dueMs, std::function<void()> step);
     void memorizeTick(qint64 dueMs);
     void beginReading(qint64 startMs);
+    // Runs `read` from `startMs` once the voice has made every one of `verses`: a verse not
+    // made in time holds the reading, and the rhythm goes on from when it is.
+    void whenVoiced(const QList<HalfVerse> &verses, qint64 startMs, std::function<void(qint64)> read);
     void runLeadIn(const QList<ReadingStep> &steps, qint64 startMs);
-    void showVerse(const HalfVerse &verse, const HalfVerseTimes &times, qint64 startMs);
-    void revealStep(quint64 verse, qint64 verseStartMs, int index);
-    void beginUpper(qint64 startMs);
+    std::shared_ptr<StripTimeline> timelineFor(const HalfVerseTimes &times, qint64 startMs);
+    void showVerse(const HalfVerse &verse, const std::shared_ptr<StripTimeline> &timeline);
+    void revealStep(quint64 verse);
+    void beginUpper(qint64 startMs, const std::shared_ptr<StripTimeline> &timeline);
+    void scheduleUpperOver();
+    // The deciding moment as the upper verse's sound has been heard so far.
+    void settleDecidingMoment();
     void take(qint64 nowMs);
     void touch(int poem);
     void send(int poem, qint64 nowMs);
@@ -127,7 +132,8 @@ private:
     void showKimariji(bool markShortened);
     HalfVerseTiming &timing();
     HalfVerse upperVerse(int poem) const;
-    void sound(const HalfVerse &verse, qint64 startMs);
+    HalfVerse lowerVerse(int poem) const;
+    void sound(const HalfVerse &verse, const std::shared_ptr<StripTimeline> &timeline);
 
     const VerseTable &m_verses;
     const KimarijiTable &m_kimariji;
@@ -135,7 +141,6 @@ private:
     Clock &m_clock;
     Random &m_random;
     ReadPoemListener *m_listener = nullptr;
-    HalfVerseTiming *m_timing = nullptr;
     EvenTiming m_evenTiming;
     Reader *m_reader = nullptr;
     bool m_voiced = false;     // this match is read aloud
@@ -163,9 +168,10 @@ private:
     qint64 m_readingStartMs = -1;
     qint64 m_endMs = -1;
     int m_readingIndex = -1; // into m_deal.readingOrder
-    // What the strip shows, and the characters' times of the half verse on it.
+    // What the strip shows, and when its characters come; the current poem's upper verse's.
     FieldView::Strip m_strip;
-    HalfVerseTimes m_stripTimes;
+    std::shared_ptr<StripTimeline> m_stripTimeline = std::make_shared<StripTimeline>();
+    std::shared_ptr<StripTimeline> m_upperTimeline = std::make_shared<StripTimeline>();
     quint64 m_stripVerse = 0; // a reveal of an earlier verse stops when the next one starts
     ReadPoemReport m_current;
     qint64 m_settledMs = 0; // after a take, the 下の句 waits until then

@@ -21,15 +21,13 @@ struct ReadPoemReport
 
     qint64 upperStartMs = 0; // the first character of its 上の句
     // The deciding moment with 決まり字の変化: the 決まり字 given the poems read before it, the
-    // strip's character that completes it (1.., spaces between phrases counted, as the strip
-    // counts them), that character's number as a player counts (spaces not counted), and when
-    // it appeared.
+    // deciding character that completes it (the strip's place, as StripTimeline counts it), and
+    // when it appeared.
     QString kimariji;
-    int decidingStripIndex = 0;
     int decidingCharacter = 0;
     qint64 decidingShownMs = 0;
     // With a voice whose timing is known, the deciding moment is when that character's sound
-    // began rather than when the strip showed it.
+    // was heard rather than when the strip showed it.
     TimedFrom timedFrom = TimedFrom::Strip;
     qint64 takenAtMs = 0; // when taken
     // From the deciding moment to the take: negative when taken before it. Only when taken.

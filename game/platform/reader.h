@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // One half verse as a reading reads it.
 struct HalfVerse
 {
@@ -60,6 +62,19 @@ public:
     virtual HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) = 0;
 };
 
+// When a played half verse is heard, as the sound output learns it. Its samples from `fromMs`
+// (ms into the verse's sound) on are heard from `startMs` plus their offset: the first report
+// (fromMs 0) places the whole verse; a later one, after the output stalled or its clock was
+// corrected, moves only what is still to come. `lost`: from `fromMs` on it will never be heard
+// (the output failed), and what was to be counted from there counts from the strip.
+struct HeardStart
+{
+    qint64 fromMs = 0;
+    qint64 startMs = 0;
+    bool lost = false;
+};
+using HeardHandler = std::function<void(const HeardStart &)>;
+
 // A voice that reads half verses aloud. The board and the match take one through their
 // constructors or setters and never know what kind it is; without one they read in silence,
 // on the strip's own steps.
@@ -70,12 +85,20 @@ public:
     // speakers on time.
     static constexpr qint64 LeadMs = 250;
 
-    // Begins making the half verse ready (synthesis, decoding) off the game's thread, so that
-    // timing() and play() of it later do not wait. Cheap to repeat.
+    // Begins making the half verse ready (synthesis, decoding) off the game's thread. Cheap to
+    // repeat.
     virtual void prepare(const HalfVerse &verse) = 0;
+    // Whether the half verse is made: timing() gives its sound's own times and play() sounds
+    // it at once. timing() never waits: for a verse not made it gives the strip's steps.
+    virtual bool isReady(const HalfVerse &verse) = 0;
+    // Calls `ready` on the game's thread once the half verse is made, made or refused (at once
+    // when it is already): it is always called, unless the reader goes first. The caller holds
+    // its reading meanwhile.
+    virtual void whenReady(const HalfVerse &verse, std::function<void()> ready) = 0;
     // Sounds the half verse so that its first sound begins at `startMs` on the clock's
-    // monotonic scale; timing() told when each character's sound begins from there.
-    virtual void play(const HalfVerse &verse, qint64 startMs) = 0;
+    // monotonic scale; timing() told when each character's sound begins from there. `heard`
+    // is told, on the game's thread, when the sound is really heard, and again if that moves.
+    virtual void play(const HalfVerse &verse, qint64 startMs, HeardHandler heard) = 0;
     // Silence at once: the question settled, the reading was stopped.
     virtual void stop() = 0;
     // With 音声のみ the strip stays empty until the question settles.
@@ -83,4 +106,7 @@ public:
     // Whether it can be heard at all: without a sound output it reads nothing, and the game
     // goes on in silence with the strip's own steps and text.
     virtual bool canSound() const = 0;
+    // The pace the reading is at (読む速さ, 100 = ×1), which a voice follows as far as it can.
+    // Set before the verses are made; a change makes them anew.
+    virtual void setPacePercent(int percent) { Q_UNUSED(percent); }
 };

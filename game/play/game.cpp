@@ -219,18 +219,54 @@ void Game::Start()
     const qint64 startMs = m_startMonotonicMs[m_questionNo];
     m_voiced = m_reader && m_reader->canSound();
     m_textHidden = m_voiced && m_reader->hidesText();
-    if (m_voiced) {
-        const HalfVerse verse = questionHalfVerse();
-        const qint64 delayMs = qint64(std::max<qint16>(m_settings.revealSpeed, 0)) * 100;
-        m_voiceTimes = m_reader->timing(verse, delayMs * verse.text.size());
-        if (m_voiceTimes.characterMs.size() != verse.text.size())
-            m_voiceTimes.fromSound = false; // a timing that does not fit the verse is no timing
-        // With the sound's own timing the strip follows the voice; without it the voice begins
-        // with the strip's first character and the strip keeps the speed setting's steps.
-        m_voiceStartMs = startMs + (m_voiceTimes.fromSound || delayMs == 0 ? VoiceLeadMs : delayMs);
-        m_reader->play(verse, m_voiceStartMs);
+    m_voiceTimed = false;
+    m_revealStepShown = 0;
+    if (!m_voiced) {
+        revealFrom(m_revealId, 1, startMs);
+        return;
     }
-    revealFrom(m_revealId, 1, startMs);
+    // Heard, not read: the last question's verse goes with its question.
+    if (m_textHidden)
+        m_board.setUpperVerse(QString());
+    const HalfVerse verse = questionHalfVerse();
+    if (m_reader->isReady(verse)) {
+        beginVoice(m_revealId, startMs);
+        return;
+    }
+    // Not made yet: the reveal is held until it is, on the event loop, never here.
+    m_reader->whenReady(verse, [self = std::weak_ptr<Game *>(m_self), revealId = m_revealId] {
+        if (const std::shared_ptr<Game *> game = self.lock())
+            (*game)->beginVoice(revealId, (*game)->m_clock.monotonicMs());
+    });
+}
+
+void Game::beginVoice(quint64 revealId, qint64 startMs)
+{
+    if (revealId != m_revealId || m_pickedCard == SettledCard || !m_questionStarted)
+        return;
+    const HalfVerse verse = questionHalfVerse();
+    const qint64 delayMs = qint64(std::max<qint16>(m_settings.revealSpeed, 0)) * 100;
+    HalfVerseTimes times = m_reader->timing(verse, delayMs * verse.text.size());
+    if (times.characterMs.size() != verse.text.size())
+        times.fromSound = false; // a timing that does not fit the verse is no timing
+    // With the sound's own timing the strip follows the voice as it is heard; without it the
+    // voice begins with the strip's first character and the strip keeps the speed setting's
+    // steps.
+    m_voiceTimed = times.fromSound;
+    const qint64 voiceStartMs = startMs + (m_voiceTimed || delayMs == 0 ? VoiceLeadMs : delayMs);
+    m_timeline.begin(times, voiceStartMs, true);
+    m_timeline.setMovedHandler([this] { rearmReveal(); });
+    m_reader->play(verse, voiceStartMs, m_timeline.heardHandler());
+    revealFrom(revealId, 1, startMs);
+}
+
+void Game::rearmReveal()
+{
+    // The sound is heard at other moments than it was due: the step waiting for its character
+    // is replaced by one at the character's new moment, and what is already due shows at once.
+    if (!m_voiceTimed || !isRevealing() || m_revealStepShown >= RevealSteps)
+        return;
+    revealFrom(++m_revealId, m_revealStepShown + 1, m_clock.monotonicMs());
 }
 
 HalfVerse Game::questionHalfVerse() const
@@ -240,10 +276,11 @@ HalfVerse Game::questionHalfVerse() const
 
 qint64 Game::dueMs(int step, qint64 previousDueMs) const
 {
-    if (m_voiced && m_voiceTimes.fromSound) {
+    if (m_voiced && m_voiceTimed) {
         // The voice's steps end with the verse: steps past it have nothing left to show.
-        const qsizetype index = std::min<qsizetype>(step, m_voiceTimes.characterMs.size()) - 1;
-        return index < 0 ? previousDueMs : m_voiceStartMs + m_voiceTimes.characterMs.at(index);
+        if (step > m_timeline.size())
+            return previousDueMs;
+        return std::max(previousDueMs, m_timeline.dueMs(step - 1));
     }
     return previousDueMs + qint64(m_settings.revealSpeed) * 100;
 }
@@ -283,6 +320,7 @@ void Game::showReveal(int step)
     // Heard, not read: the strip stays empty until the question settles and shows the verse.
     if (!m_textHidden)
         m_board.setUpperVerse(verse.left(step));
+    m_revealStepShown = step;
     // A plain store: whoever listens does its work when the question settles, not here.
     if (step <= verse.size()) {
         m_charactersShown = step;
@@ -310,10 +348,11 @@ void Game::reportSettled(qint64 settledMs, bool lost)
     report.decidingCharacter = decidingLength(m_verses, m_questionKamiColumn, report.poemIndex, board);
     const qint64 startMs = m_startMonotonicMs[m_questionNo];
     const int decidingIndex = report.decidingCharacter - 1;
-    if (m_voiced && m_voiceTimes.fromSound && decidingIndex >= 0 && decidingIndex < m_voiceTimes.characterMs.size()) {
-        // Heard or not yet, the deciding sound's moment is known from the voice's own timing.
-        report.decidingShownMs = m_voiceStartMs + m_voiceTimes.characterMs.at(decidingIndex) - startMs;
-        report.timedFrom = TimedFrom::Sound;
+    if (m_voiced && m_voiceTimed && decidingIndex >= 0 && decidingIndex < m_timeline.size()) {
+        // Heard or not yet, the deciding sound's moment is known from the voice's own timing,
+        // as far as the sound has been heard.
+        report.decidingShownMs = m_timeline.decidingMs(report.decidingCharacter) - startMs;
+        report.timedFrom = m_timeline.timedFrom(report.decidingCharacter);
     } else if (report.decidingCharacter <= m_charactersShown) {
         report.decidingShownMs = m_shownMs[report.decidingCharacter] - startMs;
     } else {

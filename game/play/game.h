@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/reader.h"
+#include "platform/striptimeline.h"
 
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class BoardView;
 class Clock;
@@ -93,6 +95,8 @@ private:
     int questionCount() const;
     int gameQuestionCount() const;
     HalfVerse questionHalfVerse() const;
+    void beginVoice(quint64 revealId, qint64 startMs);
+    void rearmReveal();
     qint64 dueMs(int step, qint64 previousDueMs) const;
     void revealFrom(quint64 revealId, int step, qint64 previousDueMs);
     void revealStep(quint64 revealId, int step, qint64 dueMs);
@@ -136,11 +140,13 @@ private:
     qint16 m_faultsBeforeQuestion = 0;
     int m_charactersShown = 0;
     std::array<qint64, 22> m_shownMs{}; // when each step of the reveal appeared
-    // The question being read aloud: when its voice begins, and when each character's sound does.
+    // The question being read aloud. With its sound's own timing (m_voiceTimed) the strip
+    // follows the timeline, which follows the sound as it is heard.
     bool m_voiced = false;
     bool m_textHidden = false;
-    qint64 m_voiceStartMs = 0;
-    HalfVerseTimes m_voiceTimes;
+    bool m_voiceTimed = false;
+    StripTimeline m_timeline;
+    int m_revealStepShown = 0; // the reveal's last step shown, for re-arming it when the sound moves
     float m_averageTime = 0.0f;
     qint16 m_resultRegistered = 0;
     // The question count of the game being played, fixed at its first Start: a count
@@ -150,4 +156,6 @@ private:
     bool m_revealRunning = false;
     bool m_stopping = false;  // closing the board calls stopGame() again
     quint64 m_dealCount = 0;  // tells ComputeResult whether its dialog dealt a new game
+    // What a reader's later call reaches the game through, while the game lives.
+    std::shared_ptr<Game *> m_self = std::make_shared<Game *>(this);
 };

@@ -19,12 +19,14 @@ struct QuestionReport
     // counts it for the result.
     qint64 settledMs = 0;
     int charactersShown = 0;    // of the upper verse, at that moment
-    int decidingCharacter = 0;  // 1..: the first character at which only one card on the board fits
+    // The deciding character, the first at which only one card on the board fits: the strip's
+    // place (1.., as StripTimeline counts it).
+    int decidingCharacter = 0;
     // When that character appeared; for one not yet shown, when it was due at the speed in
     // force, so a card taken early gives settledMs - decidingShownMs < 0.
     qint64 decidingShownMs = 0;
     // With a voice whose timing is known, decidingShownMs is when the deciding character's sound
-    // began rather than when the strip showed it.
+    // was heard rather than when the strip showed it.
     TimedFrom timedFrom = TimedFrom::Strip;
     bool lost = false;
 };

@@ -1,8 +1,8 @@
 #include "deviceaudiooutput.h"
 
-#include "speech/devicesinkdriver.h"
+#include "speech/pulsesinkdriver.h"
 
 DeviceAudioOutput::DeviceAudioOutput(const Clock &clock)
-    : StreamedAudioOutput(clock, [] { return std::make_unique<DeviceSinkDriver>(); })
+    : StreamedAudioOutput([&clock] { return std::make_unique<PulseSinkDriver>(clock); })
 {
 }

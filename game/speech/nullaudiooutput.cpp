@@ -16,7 +16,7 @@ QAudioFormat NullAudioOutput::defaultFormat()
 }
 
 NullAudioOutput::NullAudioOutput(const Clock &clock, const QAudioFormat &format)
-    : StreamedAudioOutput(clock,
+    : StreamedAudioOutput(
                           [&clock, format, this] {
                               return std::make_unique<NullSinkDriver>(clock, format, m_tape, m_breakRequest);
                           }),

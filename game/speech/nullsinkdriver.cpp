@@ -7,6 +7,9 @@
 
 namespace {
 constexpr int kNullSinkPeriodMs = 5;
+// A sink that pulled this far behind the real-time pace stalled (as a device that ran dry, or
+// a suspended one): what it hands over from there is heard that much later.
+constexpr qint64 kStallMs = 100;
 }
 
 void NullSinkTape::setStartMs(qint64 ms)
@@ -61,7 +64,9 @@ bool NullSinkDriver::start(ScheduledStream *stream, QString *)
 {
     m_stream = stream;
     const qint64 nowMs = m_clock.monotonicMs();
-    m_stream->begin(nowMs);
+    // Nothing stands between this sink and its listener: a frame is heard as it is handed.
+    m_anchorMs = nowMs;
+    m_stream->setHeardAnchor(double(nowMs));
     m_tape->setStartMs(nowMs);
     m_timer.start();
     return true;
@@ -74,8 +79,17 @@ void NullSinkDriver::pull()
         reportBroken(QStringLiteral("音声の出力が止まりました"));
         return;
     }
-    const qint64 frames = m_stream->framesDueBy(m_clock.monotonicMs());
+    const qint64 nowMs = m_clock.monotonicMs();
+    const int rate = m_format.sampleRate();
+    qint64 frames = (nowMs - m_anchorMs) * rate / 1000 - m_stream->renderedFrames();
+    if (frames > kStallMs * rate / 1000) {
+        m_anchorMs = nowMs - m_stream->renderedFrames() * 1000 / rate;
+        m_stream->setHeardAnchor(double(m_anchorMs));
+        frames = 0;
+    }
     if (frames <= 0)
         return;
-    m_tape->record(m_stream->read(frames * m_format.bytesPerFrame()));
+    QByteArray bytes(frames * m_format.bytesPerFrame(), Qt::Uninitialized);
+    m_stream->render(bytes.data(), frames, nowMs);
+    m_tape->record(bytes);
 }

@@ -50,5 +50,6 @@ private:
     std::shared_ptr<NullSinkTape> m_tape;
     std::shared_ptr<std::atomic<bool>> m_breakRequest;
     ScheduledStream *m_stream = nullptr;
+    qint64 m_anchorMs = 0; // when the stream's first frame was heard
     QTimer m_timer;
 };

@@ -1,71 +1,73 @@
 #include "scheduledstream.h"
 
-#include "platform/clock.h"
 #include "speech/pcmconverter.h"
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
-namespace {
-// A device that pulled this far behind the timeline stalled (an underrun, a suspended sink);
-// the timeline moves on with it, or every later clip would start early by the stall.
-constexpr qint64 kStreamStallMs = 100;
-}
-
-ScheduledStream::ScheduledStream(const Clock &clock, const QAudioFormat &format,
-                                 std::shared_ptr<AudioControls> controls)
-    : m_clock(clock), m_format(format), m_controls(std::move(controls))
+ScheduledStream::ScheduledStream(const QAudioFormat &format, std::shared_ptr<AudioControls> controls)
+    : m_format(format), m_controls(std::move(controls))
 {
 }
 
-void ScheduledStream::begin(qint64 nowMs)
+void ScheduledStream::setHeardAnchor(double anchorMs)
 {
-    m_begun = true;
-    m_anchorMs = nowMs;
-    m_handedFrames = 0;
+    std::lock_guard lock(m_lock);
+    m_anchorMs = anchorMs;
 }
 
-qint64 ScheduledStream::frameAt(qint64 ms) const
+double ScheduledStream::heardAnchorMs() const
 {
-    return (ms - m_anchorMs) * m_format.sampleRate() / 1000;
+    std::lock_guard lock(m_lock);
+    return m_anchorMs;
 }
 
-qint64 ScheduledStream::msAt(qint64 frame) const
+qint64 ScheduledStream::renderedFrames() const
 {
-    return m_anchorMs + frame * 1000 / m_format.sampleRate();
+    std::lock_guard lock(m_lock);
+    return m_renderedFrames;
 }
 
-qint64 ScheduledStream::framesDueBy(qint64 nowMs) const
+qint64 ScheduledStream::frameHeardAt(qint64 ms) const
 {
-    return m_begun ? std::max<qint64>(0, frameAt(nowMs) - m_handedFrames) : 0;
+    return qint64(std::ceil((double(ms) - m_anchorMs) * m_format.sampleRate() / 1000.0));
+}
+
+double ScheduledStream::msHeardAt(qint64 frame) const
+{
+    return m_anchorMs + double(frame) * 1000.0 / m_format.sampleRate();
 }
 
 void ScheduledStream::setClip(Clip clip)
 {
+    std::lock_guard lock(m_lock);
     m_next = std::move(clip);
     m_hasNext = true;
 }
 
-void ScheduledStream::setStartHandler(std::function<void(const AudioOutput::ClipStart &)> handler)
+void ScheduledStream::setHeardHandler(std::function<void(const AudioOutput::ClipHeard &)> handler)
 {
-    m_onStart = std::move(handler);
+    std::lock_guard lock(m_lock);
+    m_onHeard = std::move(handler);
 }
 
-qint64 ScheduledStream::bytesAvailable() const
+void ScheduledStream::report(qint64 fromSample, qint64 nowMs)
 {
-    // An endless stream: silence is always there to hand.
-    return std::numeric_limits<int>::max() + QIODevice::bytesAvailable();
+    m_reportedAnchorMs = m_anchorMs;
+    if (!m_onHeard)
+        return;
+    const int rate = m_format.sampleRate();
+    m_onHeard({m_current.id, m_current.startMs, fromSample * 1000 / rate,
+               qint64(std::llround(msHeardAt(m_currentFrame))), nowMs});
 }
 
-qint64 ScheduledStream::readData(char *data, qint64 maxSize)
+void ScheduledStream::render(char *data, qint64 frames, qint64 nowMs)
 {
     const int frameBytes = m_format.bytesPerFrame();
-    if (frameBytes <= 0 || m_format.sampleRate() <= 0)
-        return -1;
-    const qint64 frames = maxSize / frameBytes;
-    const qint64 nowMs = m_clock.monotonicMs();
-    if (!m_begun)
-        begin(nowMs);
+    const int rate = m_format.sampleRate();
+    if (frameBytes <= 0 || rate <= 0 || frames <= 0)
+        return;
+    std::lock_guard lock(m_lock);
 
     const quint64 stops = m_controls->stops.load(std::memory_order_acquire);
     if (m_hasCurrent && m_current.stops != stops)
@@ -73,20 +75,27 @@ qint64 ScheduledStream::readData(char *data, qint64 maxSize)
     if (m_hasNext && m_next.stops != stops)
         m_hasNext = false;
 
+    // The device's position moved under the clip playing: what is still to be heard of it
+    // (from the sample heard now, handed over or not) is heard at the new moments.
+    if (m_hasCurrent && std::abs(m_anchorMs - m_reportedAnchorMs) >= MoveReportMs) {
+        const qint64 heardNow = frameHeardAt(nowMs) - m_currentFrame;
+        report(std::clamp<qint64>(heardNow, 0, m_current.samples.size()), nowMs);
+    }
+
     const float volume = m_controls->volume.load(std::memory_order_relaxed);
     qint64 done = 0;
     while (done < frames) {
-        const qint64 frame = m_handedFrames + done;
-        qint64 span = frames - done; // until the next clip takes over, within this pull
+        const qint64 frame = m_renderedFrames + done;
+        qint64 span = frames - done; // until the next clip takes over, within this render
         if (m_hasNext) {
-            span = std::min(span, std::max(frame, frameAt(m_next.startMs)) - frame);
+            span = std::min(span, std::max(frame, frameHeardAt(m_next.startMs)) - frame);
             if (span == 0) {
                 m_current = std::move(m_next);
                 m_hasNext = false;
                 m_hasCurrent = true;
                 m_position = 0;
-                if (m_onStart)
-                    m_onStart({m_current.id, m_current.startMs, msAt(frame), nowMs});
+                m_currentFrame = frame;
+                report(0, nowMs);
                 continue;
             }
         }
@@ -103,9 +112,5 @@ qint64 ScheduledStream::readData(char *data, qint64 maxSize)
         if (m_position >= m_current.samples.size())
             m_hasCurrent = false;
     }
-    m_handedFrames += frames;
-
-    if (frameAt(nowMs) - m_handedFrames > qint64(m_format.sampleRate()) * kStreamStallMs / 1000)
-        m_anchorMs = nowMs - m_handedFrames * 1000 / m_format.sampleRate();
-    return frames * frameBytes;
+    m_renderedFrames += frames;
 }

@@ -1,6 +1,5 @@
 #include "streamedaudiooutput.h"
 
-#include "platform/clock.h"
 #include "speech/audiosinkdriver.h"
 #include "speech/pcmconverter.h"
 #include "speech/scheduledstream.h"
@@ -16,8 +15,8 @@ struct StreamedAudioOutput::AudioSide
     bool failed = false;
 };
 
-StreamedAudioOutput::StreamedAudioOutput(const Clock &clock, DriverFactory makeDriver)
-    : m_clock(clock), m_makeDriver(std::move(makeDriver)), m_controls(std::make_shared<AudioControls>())
+StreamedAudioOutput::StreamedAudioOutput(DriverFactory makeDriver)
+    : m_makeDriver(std::move(makeDriver)), m_controls(std::make_shared<AudioControls>())
 {
     m_thread.setObjectName(QStringLiteral("audio output"));
 }
@@ -62,10 +61,10 @@ void StreamedAudioOutput::open()
             tellOwner([this, problem] { becomeUnavailable(problem); });
             return;
         }
-        side->stream = std::make_unique<ScheduledStream>(m_clock, side->driver->format(), m_controls);
-        side->stream->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        side->stream->setStartHandler([tellOwner, this](const ClipStart &start) {
-            tellOwner([this, start] { clipStarted(start); });
+        side->stream = std::make_unique<ScheduledStream>(side->driver->format(), m_controls);
+        // Called on whatever thread renders: it only posts.
+        side->stream->setHeardHandler([tellOwner, this](const ClipHeard &heard) {
+            tellOwner([this, heard] { clipHeard(heard); });
         });
         side->driver->setBrokenHandler([tellOwner, side, this](const QString &why) {
             side->failed = true;
@@ -120,9 +119,9 @@ double StreamedAudioOutput::volume() const
     return m_controls->volume.load();
 }
 
-void StreamedAudioOutput::setClipStartedHandler(std::function<void(const ClipStart &)> handler)
+void StreamedAudioOutput::setClipHeardHandler(std::function<void(const ClipHeard &)> handler)
 {
-    m_onClipStarted = std::move(handler);
+    m_onClipHeard = std::move(handler);
 }
 
 void StreamedAudioOutput::setUnavailableHandler(std::function<void(const QString &)> handler)
@@ -140,8 +139,8 @@ void StreamedAudioOutput::becomeUnavailable(const QString &problem)
         m_onUnavailable(problem);
 }
 
-void StreamedAudioOutput::clipStarted(const ClipStart &start)
+void StreamedAudioOutput::clipHeard(const ClipHeard &heard)
 {
-    if (m_onClipStarted)
-        m_onClipStarted(start);
+    if (m_onClipHeard)
+        m_onClipHeard(heard);
 }

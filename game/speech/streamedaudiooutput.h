@@ -20,7 +20,7 @@ public:
     using DriverFactory = std::function<std::unique_ptr<AudioSinkDriver>()>;
 
     // `makeDriver` runs on the audio thread.
-    StreamedAudioOutput(const Clock &clock, DriverFactory makeDriver);
+    explicit StreamedAudioOutput(DriverFactory makeDriver);
     ~StreamedAudioOutput() override;
 
     void open() override;
@@ -30,16 +30,15 @@ public:
     double volume() const override;
     State state() const override { return m_state; }
     QString problem() const override { return m_problem; }
-    void setClipStartedHandler(std::function<void(const ClipStart &)> handler) override;
+    void setClipHeardHandler(std::function<void(const ClipHeard &)> handler) override;
     void setUnavailableHandler(std::function<void(const QString &)> handler) override;
 
 private:
     struct AudioSide; // lives on the audio thread
 
     void becomeUnavailable(const QString &problem);
-    void clipStarted(const ClipStart &start);
+    void clipHeard(const ClipHeard &heard);
 
-    const Clock &m_clock;
     DriverFactory m_makeDriver;
     std::shared_ptr<AudioControls> m_controls;
     QThread m_thread;
@@ -48,6 +47,6 @@ private:
     State m_state = State::Closed;
     QString m_problem;
     quint64 m_lastClip = 0;
-    std::function<void(const ClipStart &)> m_onClipStarted;
+    std::function<void(const ClipHeard &)> m_onClipHeard;
     std::function<void(const QString &)> m_onUnavailable;
 };

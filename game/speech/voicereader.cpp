@@ -11,10 +11,8 @@
 #include "speech/recordingfolder.h"
 #include "speech/synthesizer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -27,15 +25,20 @@ struct VoiceReader::Made
     {
         quint64 generation;
         qint64 startMs;
+        HeardHandler heard;
     };
     QList<Waiting> plays;
+    QList<std::function<void()>> readyCalls;
 };
 
 namespace {
 
-// How late a play may still begin when its verse was not ready in time: later than this the
-// voice would trail the strip, and silence is better.
+// How late a play may still begin when its verse was not ready in time. The strip follows the
+// sound as it is heard, so a late voice does not trail it; but a voice this late has lost the
+// rhythm it was read in, and silence, with the strip's own steps, is better.
 constexpr qint64 LatePlayLimitMs = 300;
+// Plays whose reports are still awaited: the one sounding, the next, and a few just replaced.
+constexpr int HeardKept = 8;
 // Refusals found close together are said together.
 constexpr int NoticeGatherMs = 1500;
 
@@ -193,16 +196,14 @@ void VoiceReader::openOutput()
     if (!m_output)
         m_output = AudioOutput::create(m_clock);
     m_output->setUnavailableHandler([this](const QString &problem) {
+        // What was to be heard never will be: its times count from the strip.
+        forgetHeard(true);
         if (m_outputProblemTold)
             return;
         m_outputProblemTold = true;
         emit notice(QStringLiteral("音声を再生できません（%1）。読み上げなしで、文字だけで続けます。").arg(problem));
     });
-    if (ReadingTrace::enabled()) {
-        m_output->setClipStartedHandler([](const AudioOutput::ClipStart &start) {
-            ReadingTrace::line(QStringLiteral("voice: sounded %1 %2").arg(start.scheduledMs).arg(start.handedMs));
-        });
-    }
+    m_output->setClipHeardHandler([this](const AudioOutput::ClipHeard &heard) { clipHeard(heard); });
     m_output->open();
 }
 
@@ -243,8 +244,16 @@ std::shared_ptr<VoiceReader::Made> VoiceReader::ensure(const HalfVerse &verse)
     });
     m_made.insert(key, made);
     m_madeOrder << key;
-    while (m_madeOrder.size() > KeptVerses)
-        m_made.remove(m_madeOrder.takeFirst());
+    // The oldest go first, but never one that a reading still waits for: its continuation
+    // would find it gone, and the reading would wait for ever.
+    for (qsizetype k = 0; m_madeOrder.size() > KeptVerses && k < m_madeOrder.size();) {
+        const std::shared_ptr<Made> &old = m_made.value(m_madeOrder.at(k));
+        if (old && !old->work.isFinished() && (!old->plays.isEmpty() || !old->readyCalls.isEmpty())) {
+            ++k;
+            continue;
+        }
+        m_made.remove(m_madeOrder.takeAt(k));
+    }
     return made;
 }
 
@@ -283,9 +292,61 @@ void VoiceReader::madeReady(Made &made)
         tellRefusal(voiced.refusal);
     const QList<Made::Waiting> plays = std::exchange(made.plays, {});
     for (const Made::Waiting &waiting : plays) {
-        if (waiting.generation == m_generation && !voiced.clip.isEmpty() && m_output
-            && m_clock.monotonicMs() < waiting.startMs + LatePlayLimitMs)
-            m_output->play(voiced.clip, waiting.startMs);
+        if (waiting.generation != m_generation)
+            continue;
+        if (!voiced.clip.isEmpty() && canSound() && m_clock.monotonicMs() < waiting.startMs + LatePlayLimitMs)
+            sound(voiced.clip, waiting.startMs, waiting.heard);
+        else if (waiting.heard)
+            waiting.heard({0, waiting.startMs, true});
+    }
+    const QList<std::function<void()>> calls = std::exchange(made.readyCalls, {});
+    for (const std::function<void()> &ready : calls)
+        ready();
+}
+
+void VoiceReader::sound(const AudioClip &clip, qint64 startMs, const HeardHandler &heard)
+{
+    const quint64 id = m_output->play(clip, startMs);
+    if (!heard)
+        return;
+    m_heard.insert(id, {heard, clip.durationMs(), -1});
+    m_heardOrder << id;
+    while (m_heardOrder.size() > HeardKept)
+        m_heard.remove(m_heardOrder.takeFirst());
+}
+
+void VoiceReader::clipHeard(const AudioOutput::ClipHeard &heard)
+{
+    if (ReadingTrace::enabled()) {
+        ReadingTrace::line(QStringLiteral("voice: heard %1 %2 %3 %4 %5")
+                               .arg(heard.clip)
+                               .arg(heard.scheduledMs)
+                               .arg(heard.fromMs)
+                               .arg(heard.heardMs)
+                               .arg(heard.handedMs));
+    }
+    const auto found = m_heard.find(heard.clip);
+    if (found == m_heard.end())
+        return;
+    found->startMs = heard.heardMs;
+    // A copy: the handler may stop the reader, which forgets every handler.
+    const HeardHandler handler = found->handler;
+    handler({heard.fromMs, heard.heardMs, false});
+}
+
+void VoiceReader::forgetHeard(bool lost)
+{
+    const QHash<quint64, Heard> plays = std::exchange(m_heard, {});
+    m_heardOrder.clear();
+    if (!lost)
+        return;
+    const qint64 nowMs = m_clock.monotonicMs();
+    for (const Heard &play : plays) {
+        // Only what was still to be heard is lost; a verse already heard to its end keeps its
+        // times.
+        const qint64 fromMs = play.startMs < 0 ? 0 : std::max<qint64>(0, nowMs - play.startMs);
+        if (fromMs < play.lengthMs)
+            play.handler({fromMs, play.startMs, true});
     }
 }
 
@@ -300,13 +361,26 @@ VoicedVerse VoiceReader::voiced(const HalfVerse &verse)
     return ensure(verse)->work.result();
 }
 
+bool VoiceReader::isReady(const HalfVerse &verse)
+{
+    return ensure(verse)->work.isFinished();
+}
+
+void VoiceReader::whenReady(const HalfVerse &verse, std::function<void()> ready)
+{
+    const std::shared_ptr<Made> made = ensure(verse);
+    if (made->work.isFinished()) {
+        ready();
+        return;
+    }
+    made->readyCalls << std::move(ready);
+}
+
 HalfVerseTimes VoiceReader::timing(const HalfVerse &verse, qint64 nominalMs)
 {
     const std::shared_ptr<Made> made = ensure(verse);
-    // Made ahead, it is ready; the wait is for a verse asked for without warning.
-    const QDeadlineTimer deadline(ReadyWaitMs);
-    while (!made->work.isFinished() && !deadline.hasExpired())
-        QThread::msleep(2);
+    // Never waits: a verse not made yet is read on the strip's steps, which whoever asks
+    // avoids by holding its reading until whenReady().
     if (!made->work.isFinished())
         return evenOver(verse, nominalMs, 0);
     const VoicedVerse voiced = made->work.result();
@@ -317,10 +391,13 @@ HalfVerseTimes VoiceReader::timing(const HalfVerse &verse, qint64 nominalMs)
     return voiced.times;
 }
 
-void VoiceReader::play(const HalfVerse &verse, qint64 startMs)
+void VoiceReader::play(const HalfVerse &verse, qint64 startMs, HeardHandler heard)
 {
-    if (!canSound())
+    if (!canSound()) {
+        if (heard)
+            heard({0, startMs, true});
         return;
+    }
     const std::shared_ptr<Made> made = ensure(verse);
     if (ReadingTrace::enabled() && made->work.isFinished()) {
         QStringList times;
@@ -333,17 +410,20 @@ void VoiceReader::play(const HalfVerse &verse, qint64 startMs)
                                .arg(times.join(QLatin1Char(','))));
     }
     if (!made->work.isFinished()) {
-        made->plays << Made::Waiting{m_generation, startMs};
+        made->plays << Made::Waiting{m_generation, startMs, std::move(heard)};
         return;
     }
     const VoicedVerse voiced = made->work.result();
     if (!voiced.clip.isEmpty())
-        m_output->play(voiced.clip, startMs);
+        sound(voiced.clip, startMs, heard);
+    else if (heard)
+        heard({0, startMs, true});
 }
 
 void VoiceReader::stop()
 {
     ++m_generation;
+    forgetHeard(false);
     if (m_output)
         m_output->stop();
 }

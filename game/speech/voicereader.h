@@ -36,9 +36,6 @@ class VoiceReader final : public QObject, public Reader
     Q_OBJECT
 
 public:
-    // How long timing() waits for a half verse that was not made ready in time, before the strip
-    // goes on without the voice's timing.
-    static constexpr int ReadyWaitMs = 500;
     // Recordings are decoded at this rate; the voice speaks at its own.
     static constexpr int RecordingRate = 44100;
     // How many half verses are kept made: the one playing, the next ones, a few before.
@@ -55,14 +52,16 @@ public:
 
     // Reader
     void prepare(const HalfVerse &verse) override;
+    bool isReady(const HalfVerse &verse) override;
+    void whenReady(const HalfVerse &verse, std::function<void()> ready) override;
     HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) override;
-    void play(const HalfVerse &verse, qint64 startMs) override;
+    void play(const HalfVerse &verse, qint64 startMs, HeardHandler heard) override;
     void stop() override;
     bool hidesText() const override;
     bool canSound() const override;
 
     // The half verse as the voice will sound it, waiting for it if need be: what the tests and
-    // the benchmarks look at.
+    // the benchmarks look at, never the game.
     VoicedVerse voiced(const HalfVerse &verse);
     // Says at once what is waiting to be said of recordings refused.
     void flushNotices();
@@ -77,6 +76,10 @@ private:
     std::shared_ptr<Made> ensure(const HalfVerse &verse);
     QFuture<VoicedVerse> fromRecording(const HalfVerse &verse);
     void madeReady(Made &made);
+    void sound(const AudioClip &clip, qint64 startMs, const HeardHandler &heard);
+    void clipHeard(const AudioOutput::ClipHeard &heard);
+    // Drops the plays' handlers: told that their sound is lost, or (a stop) not told at all.
+    void forgetHeard(bool lost);
     void tellRefusal(const QString &line);
     void openOutput();
     void forgetMade();
@@ -92,6 +95,14 @@ private:
     QHash<QString, std::shared_ptr<Made>> m_made;
     QStringList m_madeOrder; // oldest first
     quint64 m_generation = 0; // a play waiting for its verse is called off by stop()
+    struct Heard
+    {
+        HeardHandler handler;
+        qint64 lengthMs = 0;
+        qint64 startMs = -1; // when its first sample is heard, once the output has said
+    };
+    QHash<quint64, Heard> m_heard; // by the output's clip number
+    QList<quint64> m_heardOrder;          // oldest first
     QStringList m_refusals; // said once each, gathered into one notice
     QStringList m_told;
     QTimer m_noticeTimer;

@@ -8,6 +8,7 @@
 #include <functional>
 
 // A reader that sounds nothing and gives the timing a test sets, remembering what it was asked.
+// A test says when a verse is made (`ready`, makeReady()) and when a play is heard (hear()).
 class FakeReader final : public Reader
 {
 public:
@@ -16,6 +17,7 @@ public:
         HalfVerse verse;
         qint64 startMs = 0;
         qint64 askedAtMs = -1; // on `clock`, when one is given
+        HeardHandler heard;
     };
 
     HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) override
@@ -25,9 +27,17 @@ public:
         return timesOf ? timesOf(verse) : times;
     }
     void prepare(const HalfVerse &verse) override { prepared << verse; }
-    void play(const HalfVerse &verse, qint64 startMs) override
+    bool isReady(const HalfVerse &) override { return ready; }
+    void whenReady(const HalfVerse &, std::function<void()> call) override
     {
-        plays << Play{verse, startMs, clock ? clock->monotonicMs() : -1};
+        if (ready)
+            call();
+        else
+            readyCalls << std::move(call);
+    }
+    void play(const HalfVerse &verse, qint64 startMs, HeardHandler heard) override
+    {
+        plays << Play{verse, startMs, clock ? clock->monotonicMs() : -1, std::move(heard)};
     }
     void stop() override { ++stops; }
     bool hidesText() const override { return hides; }
@@ -42,12 +52,33 @@ public:
         times.lengthMs = characters * stepMs;
         times.fromSound = true;
     }
+    // The verses are made: whatever waited for them goes on.
+    void makeReady()
+    {
+        ready = true;
+        const QList<std::function<void()>> calls = std::exchange(readyCalls, {});
+        for (const std::function<void()> &call : calls)
+            call();
+    }
+    // The last play's sound is heard from `startMs`, for its samples from `fromMs` on.
+    void hear(qint64 startMs, qint64 fromMs = 0)
+    {
+        if (!plays.isEmpty() && plays.last().heard)
+            plays.last().heard({fromMs, startMs, false});
+    }
+    void loseSound()
+    {
+        if (!plays.isEmpty() && plays.last().heard)
+            plays.last().heard({0, 0, true});
+    }
 
     HalfVerseTimes times;
     std::function<HalfVerseTimes(const HalfVerse &)> timesOf; // when set, the timing of each verse
     const Clock *clock = nullptr;
     bool hides = false;
     bool sounds = true;
+    bool ready = true;
+    QList<std::function<void()>> readyCalls;
     QList<HalfVerse> prepared;
     QList<HalfVerse> timingAsked;
     QList<Play> plays;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays one question read aloud by the built-in voice in the real game in a real X server, its
 # sound going to the device-less sink: the game says on its standard output when it handed the
-# verse to the voice, with each character's time in the voice, and when the strip wrote each
-# character. The strip must come in the voice's order, each character at its sound's moment.
+# verse to the voice, with each character's time in the voice, when the sink says the verse is
+# heard, and when the strip wrote each character. The strip must come in the voice's order,
+# each character at its sound's heard moment.
 # usage: reading.sh VELMO XCLOSE SHOT_DIR
 source "$(dirname "$0")/lib.sh"
 velmo=$1 xclose=$2 shots=$3
@@ -26,7 +27,10 @@ IFS=, read -r -a at <<<"$times"
 count=${#at[@]}
 strip_full() { grep -q "^strip: $count " "$trace"; }
 wait_until 30 strip_full || fail "the strip never showed all $count characters of poem $((poem + 1))"
-wait_until 10 grep -q '^voice: sounded ' "$trace" || fail "the voice's first sample never reached the sink"
+wait_until 10 grep -q '^voice: heard ' "$trace" || fail "the voice's first sample never reached the sink"
+read -r _ _ _ scheduled from heard handed <<<"$(grep '^voice: heard ' "$trace" | head -1)"
+[ "$scheduled" -eq "$start" ] || fail "the sink sounded a clip for $scheduled, not the verse's $start"
+[ "$from" -eq 0 ] || fail "the sink's first word of the verse was of its ${from}th ms"
 shot reading-read
 pick_every_card "$board"
 close_game "$main"
@@ -37,7 +41,7 @@ worst=0 shown=0
 while read -r _ n when; do
     [ "$n" -gt "$shown" ] || continue
     [ "$n" -le "$count" ] || break
-    due=$((start + ${at[n - 1]}))
+    due=$((heard + ${at[n - 1]}))
     late=$((when - due))
     [ "$late" -ge 0 ] || fail "the strip showed $n characters ${late#-} ms before their sound"
     [ "$late" -le 250 ] || fail "the strip showed $n characters $late ms after their sound"
@@ -45,6 +49,4 @@ while read -r _ n when; do
     shown=$n
 done < <(grep '^strip: ' "$trace")
 [ "$shown" -eq "$count" ] || fail "the strip stopped at $shown of $count characters"
-read -r _ _ scheduled handed <<<"$(grep '^voice: sounded ' "$trace" | head -1)"
-[ "$scheduled" -eq "$start" ] || fail "the sink sounded a clip for $scheduled, not the verse's $start"
-echo "smoke: poem $((poem + 1)) was read aloud, its $count characters at their sounds (latest by ${worst} ms, first sample handed $((handed - scheduled)) ms after its moment)"
+echo "smoke: poem $((poem + 1)) was read aloud, its $count characters at their heard sounds (latest by ${worst} ms; heard $((heard - scheduled)) ms after its moment, told $((handed - heard)) ms after)"

@@ -330,7 +330,7 @@ HistoryAnswer HistoryRecorder::answerOf(const ReadPoemReport &report, const QDat
     answer.kamiColumn = report.kamiColumn;
     answer.shimoColumn = report.shimoColumn;
     answer.falseTouches = report.fault == ReadPoemReport::Fault::None ? 0 : 1;
-    answer.decidingCharacter = report.decidingStripIndex;
+    answer.decidingCharacter = report.decidingCharacter;
     if (report.taken) {
         answer.questionSeconds = double(report.takenAtMs - report.upperStartMs) / 1000.0;
         answer.fromDecidingSeconds = double(report.takeMs()) / 1000.0;
