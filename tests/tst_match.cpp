@@ -886,6 +886,7 @@ private slots:
         reader.ready = false;
         rig.match.setReader(&reader);
         MatchChoice choice = quickChoice();
+        choice.speedPercent = 150;
         QVERIFY(rig.match.start(fourCardDeal(), choice));
         rig.clock.advance(20000);
         QVERIFY(reader.plays.isEmpty());
@@ -895,6 +896,11 @@ private slots:
         QVERIFY(rig.runUntil([&] { return !reader.plays.isEmpty(); }));
         QCOMPARE(reader.plays.first().startMs, madeAt + Reader::LeadMs);
         QVERIFY(rig.toUpper(1));
+        // Every verse made and played at the reading's pace, which the voice follows.
+        for (const HalfVerse &verse : std::as_const(reader.prepared))
+            QCOMPARE(verse.pacePercent, 150);
+        for (const FakeReader::Play &play : std::as_const(reader.plays))
+            QCOMPARE(play.verse.pacePercent, 150);
     }
 
     void stoppingEndsEverything()

@@ -177,6 +177,20 @@ private slots:
         QCOMPARE(later.length(), first.length());
     }
 
+    // The reading's pace speeds the voice up and slows it down as far as the voice can go, and
+    // the pace of the reading after it is its own again.
+    void theVoiceFollowsTheReadingsPace()
+    {
+        const QString reading = u("ころもほすちょう　あまのかぐやま");
+        const qint64 atOne = m_voice->synthesize(reading).voicedEnd;
+        const qint64 atTwo = m_voice->synthesize(reading, 200).voicedEnd;
+        const qint64 atHalf = m_voice->synthesize(reading, 50).voicedEnd;
+        QVERIFY2(atTwo < atOne * 3 / 4, qPrintable(QStringLiteral("%1 %2").arg(atTwo).arg(atOne)));
+        QVERIFY2(atHalf > atOne, qPrintable(QStringLiteral("%1 %2").arg(atHalf).arg(atOne)));
+        QCOMPARE(Synthesizer::wordsPerMinute(50), Synthesizer::MinWordsPerMinute);
+        QCOMPARE(m_voice->synthesize(reading).voicedEnd, atOne);
+    }
+
     void readingWithoutSoundsGivesEmptySpeech_data()
     {
         QTest::addColumn<QString>("reading");

@@ -62,8 +62,8 @@ bool Match::start(const MatchDeal &deal, const MatchChoice &choice)
     m_textHidden = m_voiced && m_reader->hidesText();
     if (m_voiced) {
         // Made ready during 暗記, so the reading never waits for its voice.
-        m_reader->prepare(ReadingTimeline::preludeUpper(m_choice.kamiColumn));
-        m_reader->prepare(ReadingTimeline::preludeLower(m_choice.kamiColumn));
+        m_reader->prepare(paced(ReadingTimeline::preludeUpper(m_choice.kamiColumn)));
+        m_reader->prepare(paced(ReadingTimeline::preludeLower(m_choice.kamiColumn)));
         if (!m_deal.readingOrder.isEmpty())
             m_reader->prepare(upperVerse(m_deal.readingOrder.first()));
     }
@@ -121,8 +121,8 @@ void Match::beginReading(qint64 startMs)
     m_readingStartMs = startMs;
     m_stage = Stage::LeadIn;
     setPhase(Phase::Reading);
-    const QList<HalfVerse> verses{ReadingTimeline::preludeUpper(m_choice.kamiColumn),
-                                  ReadingTimeline::preludeLower(m_choice.kamiColumn),
+    const QList<HalfVerse> verses{paced(ReadingTimeline::preludeUpper(m_choice.kamiColumn)),
+                                  paced(ReadingTimeline::preludeLower(m_choice.kamiColumn)),
                                   upperVerse(m_deal.readingOrder.first())};
     // The voice's first sound needs its lead to reach the speakers on time.
     whenVoiced(verses, startMs + (m_voiced ? Reader::LeadMs : 0), [this](qint64 from) {
@@ -156,14 +156,20 @@ HalfVerseTiming &Match::timing()
     return m_evenTiming;
 }
 
+HalfVerse Match::paced(HalfVerse verse) const
+{
+    verse.pacePercent = m_pace.speedPercent();
+    return verse;
+}
+
 HalfVerse Match::upperVerse(int poem) const
 {
-    return {poem, true, m_verses.verse(m_choice.kamiColumn, poem)};
+    return paced({poem, true, m_verses.verse(m_choice.kamiColumn, poem)});
 }
 
 HalfVerse Match::lowerVerse(int poem) const
 {
-    return {poem, false, m_verses.verse(m_choice.shimoColumn(), poem)};
+    return paced({poem, false, m_verses.verse(m_choice.shimoColumn(), poem)});
 }
 
 std::shared_ptr<StripTimeline> Match::timelineFor(const HalfVerseTimes &times, qint64 startMs)

@@ -131,6 +131,8 @@ private:
     int cardCount() const;
     void showKimariji(bool markShortened);
     HalfVerseTiming &timing();
+    // A half verse at the reading's pace, which the voice follows.
+    HalfVerse paced(HalfVerse verse) const;
     HalfVerse upperVerse(int poem) const;
     HalfVerse lowerVerse(int poem) const;
     void sound(const HalfVerse &verse, const std::shared_ptr<StripTimeline> &timeline);

@@ -11,7 +11,9 @@ void append(QList<ReadingStep> &steps, const HalfVerse &verse, qint64 nominalMs,
             HalfVerseTiming &timing)
 {
     const qint64 start = lengthOf(steps);
-    ReadingStep read{ReadingStep::Kind::Verse, start, 0, verse, timing.timing(verse, nominalMs)};
+    HalfVerse paced = verse;
+    paced.pacePercent = pace.speedPercent();
+    ReadingStep read{ReadingStep::Kind::Verse, start, 0, paced, timing.timing(paced, nominalMs)};
     read.lengthMs = read.times.lengthMs;
     steps << read;
     // The 余韻 is the voice's own held end, then silence to the rhythm's length.

@@ -14,6 +14,9 @@ struct HalfVerse
     int poem = Prelude; // 0..99, or Prelude
     bool upper = true;  // 上の句, else 下の句
     QString text;       // as the strip shows it, spaces between phrases included
+    // The reading's pace (読む速さ, 100 = ×1): a voice follows it as far as it can; a
+    // recording keeps its reader's own.
+    int pacePercent = 100;
 };
 
 // When each character of a half verse appears and how long it lasts, in ms from its start.
@@ -106,7 +109,4 @@ public:
     // Whether it can be heard at all: without a sound output it reads nothing, and the game
     // goes on in silence with the strip's own steps and text.
     virtual bool canSound() const = 0;
-    // The pace the reading is at (読む速さ, 100 = ×1), which a voice follows as far as it can.
-    // Set before the verses are made; a change makes them anew.
-    virtual void setPacePercent(int percent) { Q_UNUSED(percent); }
 };

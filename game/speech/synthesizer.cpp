@@ -207,7 +207,12 @@ bool Synthesizer::loadVoice()
     return fail(QStringLiteral("eSpeak NG に日本語の音声（ja）がありません。"));
 }
 
-Speech Synthesizer::synthesize(const QString &reading)
+int Synthesizer::wordsPerMinute(int pacePercent)
+{
+    return std::clamp(WordsPerMinute * std::max(pacePercent, 1) / 100, MinWordsPerMinute, MaxWordsPerMinute);
+}
+
+Speech Synthesizer::synthesize(const QString &reading, int pacePercent)
 {
     Speech speech;
     m_error.clear();
@@ -219,6 +224,7 @@ Speech Synthesizer::synthesize(const QString &reading)
     }
     if (!initialize())
         return speech;
+    espeak_SetParameter(espeakRATE, wordsPerMinute(pacePercent), 0);
 
     QMutexLocker lock(&engineMutex());
     SynthesisCollector collector;

@@ -20,6 +20,8 @@ public:
     // default (175) rushes it through in two. The voice slows by drawing out its vowels, as a
     // reader does; its slowest (80) would leave no room for the breaths between phrases.
     static constexpr int WordsPerMinute = 90;
+    static constexpr int MinWordsPerMinute = 80;
+    static constexpr int MaxWordsPerMinute = 450;
     // The breath between phrases, in the voice's units of 10 ms at its normal pace; at the pace
     // above it comes to about one sound's length, as the strip's own steps pause.
     static constexpr int PhraseGap = 5;
@@ -45,7 +47,10 @@ public:
     // The same reading always gives the same sound starts and length; its samples are the same
     // when nothing else was spoken in between (the engine carries a little noise from one
     // utterance into the next that no call of its resets).
-    Speech synthesize(const QString &reading);
+    // `pacePercent` (100 = the pace above) speeds or slows the voice as far as it can go: from
+    // its slowest, MinWordsPerMinute, up.
+    Speech synthesize(const QString &reading, int pacePercent = 100);
+    static int wordsPerMinute(int pacePercent);
 
 private:
     bool fail(const QString &message);

@@ -44,7 +44,7 @@ constexpr int NoticeGatherMs = 1500;
 
 QString madeKey(const HalfVerse &verse)
 {
-    return QStringLiteral("%1%2%3").arg(verse.poem).arg(verse.upper ? u'u' : u'l').arg(verse.text);
+    return QStringLiteral("%1%2%3 %4").arg(verse.poem).arg(verse.upper ? u'u' : u'l').arg(verse.pacePercent).arg(verse.text);
 }
 
 QString halfVerseName(const HalfVerse &verse)
@@ -83,7 +83,7 @@ VoicedVerse speak(Synthesizer &synthesizer, const HalfVerse &verse, const QStrin
 {
     VoicedVerse voiced;
     voiced.refusal = refusal;
-    const Speech speech = synthesizer.synthesize(Pronunciation::reading(verse.poem, verse.upper));
+    const Speech speech = synthesizer.synthesize(Pronunciation::reading(verse.poem, verse.upper), verse.pacePercent);
     if (speech.isEmpty()) {
         if (!synthesizer.errorString().isEmpty())
             voiced.refusal = QStringLiteral("合成音声：%1").arg(synthesizer.errorString());
