@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "helpviewer.h"
-#include "platform/messagebox.h"
+#include "platform/notice.h"
 #include "training/history/historystore.h"
 #include "training/practice/practicemenu.h"
 #include "mainwindow.h"
@@ -217,15 +217,8 @@ void Program::showHistoryProblem(const QString &message)
 
 void Program::showNotice(const QString &message, const QString &objectName)
 {
-    // Said once and left on the screen, but never in the way: the box takes neither the
-    // keyboard nor the mouse from the board, so a game in progress goes on.
-    QMessageBox *box = MessageBox::build(m_mainWindow, {message, QMessageBox::Ok, QMessageBox::Ok,
-                                                        QMessageBox::Warning, {}, false}).release();
-    box->setObjectName(objectName);
-    box->setWindowModality(Qt::NonModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
-    box->show();
+    // Said once and left on the screen, but never in the way of a game in progress.
+    Notice::show(m_mainWindow, message, objectName);
 }
 
 void Program::endProgram()

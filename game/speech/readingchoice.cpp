@@ -40,6 +40,12 @@ ReadingChoice::Loaded ReadingChoice::load(QSettings &settings)
     readStoredWord(settings, ReadingModeKey, ReadingModeWords, choice.mode, loaded.damaged);
     readStoredWord(settings, ReadingVoiceKey, ReadingVoiceWords, choice.voice, loaded.damaged);
     choice.recordingsFolder = settings.value(ReadingFolderKey).toString();
+    // No folder has a path this long: what is there is damage, and megabytes of it would be
+    // carried into every notice and listing.
+    if (choice.recordingsFolder.size() > MaxFolderLength) {
+        choice.recordingsFolder.clear();
+        loaded.damaged = true;
+    }
     readStoredNumber(settings, ReadingVolumeKey, 0, MaxVolumePercent, choice.volumePercent, loaded.damaged);
     settings.endGroup();
     // Recordings without a folder are no voice at all: the built-in one speaks instead.

@@ -13,6 +13,7 @@ struct ReadingChoice
     enum class Mode { Off, VoiceAndText, VoiceOnly }; // なし, 音声と文字, 音声のみ
     enum class Voice { Synthesized, Recordings };      // 合成音声, 録音
     static constexpr int MaxVolumePercent = 100;
+    static constexpr qsizetype MaxFolderLength = 4096; // the longest path Linux opens
 
     Mode mode = Mode::Off;
     Voice voice = Voice::Synthesized;

@@ -7,6 +7,7 @@
 #include "poems/sounds.h"
 #include "speech/audiooutput.h"
 #include "speech/labelfile.h"
+#include "speech/recordingcoverage.h"
 #include "speech/recordingdecoder.h"
 #include "speech/recordingfolder.h"
 #include "speech/synthesizer.h"
@@ -45,13 +46,6 @@ constexpr int NoticeGatherMs = 1500;
 QString madeKey(const HalfVerse &verse)
 {
     return QStringLiteral("%1%2%3 %4").arg(verse.poem).arg(verse.upper ? u'u' : u'l').arg(verse.pacePercent).arg(verse.text);
-}
-
-QString halfVerseName(const HalfVerse &verse)
-{
-    if (verse.poem == HalfVerse::Prelude)
-        return verse.upper ? QStringLiteral("序歌の上の句") : QStringLiteral("序歌の下の句");
-    return QStringLiteral("%1番の%2").arg(verse.poem + 1).arg(verse.upper ? QStringLiteral("上の句") : QStringLiteral("下の句"));
 }
 
 // The strip's characters at the moments their sounds begin, given when each sound of the
@@ -175,14 +169,15 @@ void VoiceReader::setChoice(const ReadingChoice &choice)
     // What the folder lacks is said once, when it is first read from.
     if (m_folder && m_choice.reads() && !m_folderChecked) {
         m_folderChecked = true;
+        const QString folder = QDir::toNativeSeparators(m_choice.recordingsFolder);
+        const QFileInfo info(m_choice.recordingsFolder);
         if (!m_folder->exists()) {
-            tellRefusal(QStringLiteral("録音のフォルダが見つかりません：%1").arg(QDir::toNativeSeparators(m_choice.recordingsFolder)));
-        } else {
-            QStringList names;
-            for (const HalfVerse &verse : m_folder->missing())
-                names << halfVerseName(verse);
-            if (!names.isEmpty())
-                tellRefusal(QStringLiteral("録音がありません（%1か所）：%2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
+            tellRefusal(QStringLiteral("録音のフォルダが見つかりません：%1").arg(folder));
+        } else if (!info.isReadable() || !info.isExecutable()) {
+            tellRefusal(QStringLiteral("録音のフォルダを読めません（読む権限がありません）：%1").arg(folder));
+        } else if (const QString coverage = recordingCoverage(m_folder->present()); !coverage.isEmpty()) {
+            // One line for the whole pack; no half verse is named again as it is read.
+            tellRefusal(coverage);
         }
     }
     if (m_choice.reads())
@@ -234,8 +229,7 @@ std::shared_ptr<VoiceReader::Made> VoiceReader::ensure(const HalfVerse &verse)
         made->work = fromRecording(verse);
     } else {
         Synthesizer *synthesizer = m_synthesizer.get();
-        const QString missing = m_folder ? QStringLiteral("%1：録音がありません").arg(halfVerseName(verse)) : QString();
-        made->work = QtConcurrent::run(&m_voicePool, [synthesizer, verse, missing] { return speak(*synthesizer, verse, missing); });
+        made->work = QtConcurrent::run(&m_voicePool, [synthesizer, verse] { return speak(*synthesizer, verse, QString()); });
     }
     // The one continuation of the work, on the game's thread: what waited for it goes on.
     made->work.then(this, [this, weak = std::weak_ptr<Made>(made)](const VoicedVerse &) {
