@@ -125,9 +125,10 @@ private slots:
     void labelLinesAreMatchedToTheSoundsOfTheReading_data();
     void labelLinesAreMatchedToTheSoundsOfTheReading();
 
+    // It forks, so it runs before any decoder has started the media back end's threads.
+    void anUnreadableFileSaysSo();
     void onlyRegularFilesAreReadAndTheRestSayWhatTheyAre_data();
     void onlyRegularFilesAreReadAndTheRestSayWhatTheyAre();
-    void anUnreadableFileSaysSo();
     void aPipeQueuedForDecodingNeitherBlocksNorHoldsUpTheEnd();
 
     void recordingsDecodeToMonoAtTheAskedRate_data();

@@ -26,17 +26,17 @@ RegularFile::Kind kindOfMode(mode_t mode)
 }
 
 // Closes the descriptor on every way out.
-class Descriptor
+class ClosingDescriptor
 {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
+    explicit ClosingDescriptor(int fd) : m_fd(fd) {}
+    ~ClosingDescriptor()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
+    ClosingDescriptor(const ClosingDescriptor &) = delete;
+    ClosingDescriptor &operator=(const ClosingDescriptor &) = delete;
     int fd() const { return m_fd; }
 
 private:
@@ -74,7 +74,7 @@ RegularFile RegularFile::read(const QString &fileName, qint64 maxBytes)
 
     // Without waiting: a pipe put in its place since the look opens at once, and is then
     // refused by what the open file says it is.
-    const Descriptor file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const ClosingDescriptor file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.fd() < 0) {
         out.m_kind = errno == EACCES || errno == EPERM ? Kind::Unreadable
                      : errno == ENOENT                 ? Kind::Missing
