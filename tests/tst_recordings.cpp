@@ -1,12 +1,22 @@
+#include "poems/pronunciation.h"
+#include "poems/sounds.h"
 #include "speech/labelfile.h"
+#include "speech/pcmconverter.h"
 #include "speech/recordingdecoder.h"
 #include "speech/recordingfolder.h"
+#include "speech/regularfile.h"
+#include "speech/truncationcheck.h"
 #include "testsupport.h"
 #include "wavfixture.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +31,79 @@ QByteArray randomBytes(int size)
 
 constexpr int kDecodeDeadlineMs = 30000;
 
+// Puts at `name` what a player's folder might hold under a recording's name.
+bool makeEntry(const QString &what, const QString &name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    if (what == QLatin1String("regular")) {
+        writeFile(name, wavBytes(toneThenSilence(22050, 300, 100), 22050));
+        return QFile::exists(name);
+    }
+    if (what == QLatin1String("pipe"))
+        return ::mkfifo(path.constData(), 0644) == 0;
+    if (what == QLatin1String("device"))
+        return ::symlink("/dev/zero", path.constData()) == 0;
+    if (what == QLatin1String("folder"))
+        return QDir().mkdir(name);
+    if (what == QLatin1String("dangling"))
+        return ::symlink("gone.wav", path.constData()) == 0;
+    if (what == QLatin1String("loop"))
+        return ::symlink(path.constData(), path.constData()) == 0;
+    if (what == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    return what == QLatin1String("missing");
+}
+
+// An Ogg page of `bodyBytes`, its header flags `flags` (4: the stream's last page).
+QByteArray oggPage(quint8 flags, int bodyBytes)
+{
+    QByteArray page("OggS");
+    page.append('\0').append(char(flags)).append(QByteArray(20, '\0'));
+    const int segments = bodyBytes / 255 + 1;
+    page.append(char(segments));
+    for (int i = 0; i + 1 < segments; ++i)
+        page.append(char(255));
+    page.append(char(bodyBytes % 255));
+    return page + QByteArray(bodyBytes, 'v');
+}
+
+// The start of a FLAC file: its mark and the block that says how many samples it holds.
+QByteArray flacHead(quint32 rate, quint64 samples)
+{
+    QByteArray out("fLaC");
+    out.append(char(0x80)).append('\0').append('\0').append(char(34)); // the last block, 34 bytes
+    out.append(QByteArray(10, '\0'));                                    // block and frame sizes
+    const quint64 packed = (quint64(rate) << 44) | (quint64(0) << 41) | (quint64(15) << 36) | samples;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((packed >> shift) & 0xFF));
+    return out + QByteArray(16, '\0'); // the checksum of the samples
+}
+
+// A half verse whose reading has a sound of two kana (ちょ, きゃ …), where a sound's labels
+// and its kana's labels differ.
+std::pair<int, bool> halfVerseWithATwoKanaSound()
+{
+    for (int poem = 0; poem < 100; ++poem) {
+        for (bool upper : {true, false}) {
+            const QStringList sounds = kanaSounds(Pronunciation::reading(poem, upper));
+            if (std::any_of(sounds.cbegin(), sounds.cend(), [](const QString &sound) { return sound.size() == 2; }))
+                return {poem, upper};
+        }
+    }
+    return {-1, true};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RegularFile::Kind)
 
 class TestRecordings : public QObject
 {
@@ -38,11 +120,27 @@ private slots:
     void labelFiles_data();
     void labelFiles();
     void labelFileBeyondTheLimitIsRefused();
+    void labelsMustEndWithinTheRecording_data();
+    void labelsMustEndWithinTheRecording();
+    void labelLinesAreMatchedToTheSoundsOfTheReading_data();
+    void labelLinesAreMatchedToTheSoundsOfTheReading();
+
+    // It forks, so it runs before any decoder has started the media back end's threads.
+    void anUnreadableFileSaysSo();
+    void onlyRegularFilesAreReadAndTheRestSayWhatTheyAre_data();
+    void onlyRegularFilesAreReadAndTheRestSayWhatTheyAre();
+    void aPipeQueuedForDecodingNeitherBlocksNorHoldsUpTheEnd();
 
     void recordingsDecodeToMonoAtTheAskedRate_data();
     void recordingsDecodeToMonoAtTheAskedRate();
     void badRecordingsAreRefusedWithAReason_data();
     void badRecordingsAreRefusedWithAReason();
+    void unsignedBytesFromTheDecoderAreCenteredOnSilence_data();
+    void unsignedBytesFromTheDecoderAreCenteredOnSilence();
+    void recordingsKnowWhereTheirSoundBeginsAndEnds_data();
+    void recordingsKnowWhereTheirSoundBeginsAndEnds();
+    void aFileCutShortIsToldByItsOwnHeader_data();
+    void aFileCutShortIsToldByItsOwnHeader();
     void decodingContinuesOnTheCallersThread();
     void removedFolderIsRefused();
 
@@ -197,6 +295,194 @@ void TestRecordings::labelFileBeyondTheLimitIsRefused()
     QVERIFY(!LabelFile::read(QStringLiteral("none.txt")).isValid());
 }
 
+void TestRecordings::labelsMustEndWithinTheRecording_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("recordingMs");
+    QTest::addColumn<QStringList>("refusal"); // parts of it; empty when the labels fit
+
+    QTest::newRow("within") << QByteArray("0\t1\tあ\n1\t3.9\tき\n") << 4000LL << QStringList{};
+    QTest::newRow("to the last sample") << QByteArray("0\t1\tあ\n1\t4\tき\n") << 4000LL << QStringList{};
+    QTest::newRow("rounding past the end") << QByteArray("0\t1\tあ\n1\t4.05\tき\n") << 4000LL << QStringList{};
+    QTest::newRow("just beyond the rounding") << QByteArray("0\t1\tあ\n1\t4.06\tき\n") << 4000LL
+                                              << QStringList{"4.06秒", "4.00秒"};
+    QTest::newRow("hours past a 4 s file") << QByteArray("0\t1\tあ\n1\t80000\tき\n") << 4000LL
+                                           << QStringList{"ラベルの時刻（80000.00秒）", "録音の長さ（4.00秒）", "超えています"};
+    QTest::newRow("a start past the end") << QByteArray("0\t1\tあ\n5\t5\tき\n") << 4000LL << QStringList{"5.00秒"};
+}
+
+void TestRecordings::labelsMustEndWithinTheRecording()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, recordingMs);
+    QFETCH(QStringList, refusal);
+    const LabelFile labels = LabelFile::parse(content);
+    QVERIFY(labels.isValid());
+    const QString said = labels.refusalPast(recordingMs);
+    QCOMPARE(said.isEmpty(), refusal.isEmpty());
+    for (const QString &part : refusal)
+        QVERIFY2(said.contains(part), qPrintable(said));
+}
+
+void TestRecordings::labelLinesAreMatchedToTheSoundsOfTheReading_data()
+{
+    QTest::addColumn<QList<qint64>>("starts");
+    QTest::addColumn<QList<qint64>>("soundMs"); // empty when refused
+    QTest::addColumn<QString>("refusal");
+
+    const auto [poem, upper] = halfVerseWithATwoKanaSound();
+    QVERIFY2(poem >= 0, "no reading has a sound of two kana");
+    const QStringList sounds = kanaSounds(Pronunciation::reading(poem, upper));
+    // A line a sound: each starts where its label does.
+    QList<qint64> perSound;
+    for (qsizetype k = 0; k < sounds.size(); ++k)
+        perSound << 100 * k;
+    // A line a kana, each kana 40 ms after the one before: a sound starts at its first kana.
+    QList<qint64> perKana;
+    QList<qint64> soundsOfKana;
+    for (const QString &sound : sounds) {
+        soundsOfKana << 40 * perKana.size();
+        for (qsizetype k = 0; k < sound.size(); ++k)
+            perKana << 40 * perKana.size();
+    }
+    const QString counts = QStringLiteral("音の数（%1）か、かなの数（%2）").arg(sounds.size()).arg(perKana.size());
+
+    QTest::newRow("a line a sound") << perSound << perSound << "";
+    QTest::newRow("a line a kana, a sound of two among them") << perKana << soundsOfKana << "";
+    QTest::newRow("a line more than the kana") << (perKana + QList<qint64>{99999}) << QList<qint64>{}
+                                               << QStringLiteral("ラベルが%1行あります").arg(perKana.size() + 1);
+    QTest::newRow("a line fewer than the sounds") << perSound.mid(1) << QList<qint64>{} << counts;
+}
+
+void TestRecordings::labelLinesAreMatchedToTheSoundsOfTheReading()
+{
+    QFETCH(QList<qint64>, starts);
+    QFETCH(QList<qint64>, soundMs);
+    QFETCH(QString, refusal);
+    const auto [poem, upper] = halfVerseWithATwoKanaSound();
+    QList<qint64> found{-1};
+    const QString said = LabelFile::soundStarts(starts, kanaSounds(Pronunciation::reading(poem, upper)), &found);
+    if (refusal.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(found, soundMs);
+    } else {
+        QVERIFY2(said.contains(refusal), qPrintable(said));
+        QVERIFY(found.isEmpty());
+    }
+}
+
+void TestRecordings::onlyRegularFilesAreReadAndTheRestSayWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<RegularFile::Kind>("kind");
+    QTest::addColumn<bool>("listed"); // the folder takes it as the half verse's recording
+    QTest::addColumn<QString>("audioRefusal");
+    QTest::addColumn<QString>("labelRefusal");
+
+    using Kind = RegularFile::Kind;
+    // Read, a recording is no label file: refused for what it holds, not for what it is.
+    QTest::newRow("regular file") << "regular" << Kind::Regular << true << "" << "ラベルファイルの文字が読めません";
+    QTest::newRow("named pipe") << "pipe" << Kind::Pipe << true << "音声ファイルではありません（名前付きパイプ）"
+                                << "ラベルファイルではありません（名前付きパイプ）";
+    QTest::newRow("link to a device") << "device" << Kind::Device << true << "音声ファイルではありません（装置ファイル）"
+                                      << "ラベルファイルではありません（装置ファイル）";
+    QTest::newRow("socket") << "socket" << Kind::Socket << true << "音声ファイルではありません（ソケット）"
+                            << "ラベルファイルではありません（ソケット）";
+    QTest::newRow("folder") << "folder" << Kind::Folder << false << "音声ファイルではありません（フォルダ）"
+                            << "ラベルファイルではありません（フォルダ）";
+    QTest::newRow("link to nothing") << "dangling" << Kind::BrokenLink << true << "リンク先のファイルが見つかりません"
+                                     << "リンク先のファイルが見つかりません";
+    QTest::newRow("link to itself") << "loop" << Kind::BrokenLink << true << "リンク先のファイルが見つかりません"
+                                    << "リンク先のファイルが見つかりません";
+    QTest::newRow("nothing") << "missing" << Kind::Missing << false << "ファイルが見つかりません"
+                             << "ファイルが見つかりません";
+}
+
+// A pipe or a device opened to be read would hold the thread that reads it, and the program's
+// end with it: a hang here ends at the test's time limit.
+void TestRecordings::onlyRegularFilesAreReadAndTheRestSayWhatTheyAre()
+{
+    QFETCH(QString, what);
+    QFETCH(RegularFile::Kind, kind);
+    QFETCH(bool, listed);
+    QFETCH(QString, audioRefusal);
+    QFETCH(QString, labelRefusal);
+    const QString name = QStringLiteral("001_1.wav");
+    QVERIFY(makeEntry(what, name));
+
+    QCOMPARE(RegularFile::kindOf(name), kind);
+    const RegularFile read = RegularFile::read(name, 1 << 20);
+    QCOMPARE(read.kind(), kind);
+    QCOMPARE(read.bytes().isEmpty(), kind != RegularFile::Kind::Regular);
+    QCOMPARE(RecordingFolder(QDir::currentPath()).has(0, true), listed);
+
+    const LabelFile labels = LabelFile::read(name);
+    QVERIFY2(labels.error().contains(labelRefusal), qPrintable(labels.error()));
+
+    RecordingDecoder decoder;
+    QFuture<DecodedRecording> future = decoder.decode(name, 22050);
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), kDecodeDeadlineMs);
+    const DecodedRecording recording = future.result();
+    QCOMPARE(recording.error, audioRefusal);
+    QCOMPARE(recording.clip.isEmpty(), !audioRefusal.isEmpty());
+}
+
+void TestRecordings::anUnreadableFileSaysSo()
+{
+    if (!Unprivileged::available())
+        QSKIP("this system does not let root act as an ordinary user");
+    writeFile(QStringLiteral("001_1.wav"), wavBytes(toneThenSilence(22050, 300, 100), 22050));
+    writeFile(QStringLiteral("001_1.txt"), "0\t1\tあ\n");
+    for (const char *name : {"001_1.wav", "001_1.txt"})
+        QVERIFY(QFile::setPermissions(QString::fromLatin1(name), QFileDevice::WriteOwner));
+
+    struct Seen
+    {
+        RegularFile::Kind kind;
+        bool listed;      // not left out as if there were no recording
+        bool labelToldSo; // the label file's refusal says why
+    };
+    const std::optional<Seen> seen = Unprivileged::run(QDir::currentPath(), [] {
+        const RecordingFolder folder(QDir::currentPath());
+        return Seen{RegularFile::read(QStringLiteral("001_1.wav"), 1 << 20).kind(), folder.has(0, true),
+                    LabelFile::read(folder.labelFile(0, true)).error() == QStringLiteral("ファイルを読む権限がありません")};
+    });
+    QVERIFY(seen.has_value());
+    QCOMPARE(seen->kind, RegularFile::Kind::Unreadable);
+    QVERIFY(seen->listed);
+    QVERIFY(seen->labelToldSo);
+    QCOMPARE(RegularFile::reason(RegularFile::Kind::Unreadable, QStringLiteral("音声ファイル")),
+             QStringLiteral("ファイルを読む権限がありません"));
+}
+
+// Queued among recordings, a pipe is refused in its turn, and the decoder's end finishes
+// every future it still holds.
+void TestRecordings::aPipeQueuedForDecodingNeitherBlocksNorHoldsUpTheEnd()
+{
+    writeFile(QStringLiteral("001_1.wav"), wavBytes(toneThenSilence(22050, 300, 100), 22050));
+    QVERIFY(makeEntry(QStringLiteral("pipe"), QStringLiteral("001_2.wav")));
+    QVERIFY(makeEntry(QStringLiteral("device"), QStringLiteral("002_1.wav")));
+    {
+        RecordingDecoder decoder;
+        QFuture<DecodedRecording> pipe = decoder.decode(QStringLiteral("001_2.wav"), 22050);
+        QFuture<DecodedRecording> after = decoder.decode(QStringLiteral("001_1.wav"), 22050);
+        QTRY_VERIFY_WITH_TIMEOUT(pipe.isFinished() && after.isFinished(), kDecodeDeadlineMs);
+        QVERIFY(pipe.result().error.contains(QStringLiteral("名前付きパイプ")));
+        QVERIFY2(after.result().isValid(), qPrintable(after.result().error));
+    }
+    QList<QFuture<DecodedRecording>> queued;
+    {
+        RecordingDecoder decoder;
+        for (const char *name : {"001_2.wav", "001_1.wav", "002_1.wav", "001_2.wav", "001_1.wav"})
+            queued << decoder.decode(QString::fromLatin1(name), 22050);
+    }
+    for (const QFuture<DecodedRecording> &future : queued) {
+        QVERIFY(future.isFinished());
+        QCOMPARE(future.resultCount(), 1);
+    }
+    QVERIFY(queued.at(0).result().error.contains(QStringLiteral("名前付きパイプ")));
+}
+
 void TestRecordings::recordingsDecodeToMonoAtTheAskedRate_data()
 {
     QTest::addColumn<int>("rate");
@@ -268,6 +554,108 @@ void TestRecordings::badRecordingsAreRefusedWithAReason()
     QVERIFY(!recording.isValid());
     QVERIFY2(recording.error.contains(reason), qPrintable(recording.error));
     QVERIFY(recording.clip.isEmpty());
+}
+
+// A decoder may hand 8-bit buffers as they are in the file, if it does not give the format asked.
+void TestRecordings::unsignedBytesFromTheDecoderAreCenteredOnSilence_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<qint16>>("mono");
+    QTest::newRow("mono") << 1 << QByteArray("\x80\xff\x00\x81", 4) << QList<qint16>{0, 32512, -32768, 256};
+    QTest::newRow("stereo, averaged") << 2 << QByteArray("\x80\x80\xff\x01\x00\x80", 6) << QList<qint16>{0, 0, -16384};
+}
+
+void TestRecordings::unsignedBytesFromTheDecoderAreCenteredOnSilence()
+{
+    QFETCH(int, channels);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<qint16>, mono);
+    QAudioFormat format;
+    format.setSampleRate(8000);
+    format.setChannelCount(channels);
+    format.setSampleFormat(QAudioFormat::UInt8);
+    QCOMPARE(PcmConverter::toMono(bytes.constData(), bytes.size(), format), mono);
+}
+
+void TestRecordings::recordingsKnowWhereTheirSoundBeginsAndEnds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("lengthMs");
+    QTest::addColumn<qint64>("soundStartMs");
+    QTest::addColumn<qint64>("soundEndMs");
+    QTest::addColumn<QString>("warning");
+
+    constexpr int Rate = 22050;
+    QTest::newRow("sound from the first sample") << wavBytes(toneThenSilence(Rate, 600, 400), Rate) << 1000LL << 0LL
+                                                 << 600LL << "";
+    QTest::newRow("a breath before the voice") << wavBytes(silenceToneSilence(Rate, 350, 500, 150), Rate) << 1000LL
+                                               << 350LL << 850LL << "";
+    // Unsigned: read as signed, its silence would be the loudest sound there is.
+    QTest::newRow("8-bit unsigned") << wav8Bytes(silenceToneSilence(Rate, 200, 500, 300), Rate) << 1000LL << 200LL
+                                    << 700LL << "";
+    QTest::newRow("8-bit stereo") << wav8Bytes(silenceToneSilence(Rate, 200, 500, 300, 2), Rate, 2) << 1000LL
+                                  << 200LL << 700LL << "";
+    QTest::newRow("cut after a second of five") << cutWavBytes(toneThenSilence(Rate, 5000, 0), Rate, 1000) << 1000LL
+                                                << 0LL << 1000LL << "録音が途中で切れています（1.0秒まで）";
+    QTest::newRow("8-bit, its size never written")
+        << wavAround(wav8Bytes(silenceToneSilence(Rate, 100, 500, 400), Rate).mid(44), Rate, 1, 8, 0xFFFFFFFFLL)
+        << 1000LL << 100LL << 600LL << "";
+}
+
+void TestRecordings::recordingsKnowWhereTheirSoundBeginsAndEnds()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, lengthMs);
+    QFETCH(qint64, soundStartMs);
+    QFETCH(qint64, soundEndMs);
+    QFETCH(QString, warning);
+    writeFile(QStringLiteral("001_1.wav"), content);
+
+    RecordingDecoder decoder;
+    QFuture<DecodedRecording> future = decoder.decode(QStringLiteral("001_1.wav"), 22050);
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), kDecodeDeadlineMs);
+    const DecodedRecording recording = future.result();
+    QVERIFY2(recording.isValid(), qPrintable(recording.error));
+    QCOMPARE(recording.warning, warning);
+    QVERIFY2(qAbs(recording.lengthMs - lengthMs) <= 10, qPrintable(QString::number(recording.lengthMs)));
+    QVERIFY2(qAbs(recording.soundStartMs - soundStartMs) <= 15, qPrintable(QString::number(recording.soundStartMs)));
+    QVERIFY2(qAbs(recording.soundEndMs - soundEndMs) <= 15, qPrintable(QString::number(recording.soundEndMs)));
+    const auto [quietest, loudest] = std::minmax_element(recording.clip.samples.cbegin(), recording.clip.samples.cend());
+    QVERIFY2(*loudest > 11000 && *loudest < 12500 && *quietest < -11000 && *quietest > -12500,
+             qPrintable(QStringLiteral("%1 %2").arg(*quietest).arg(*loudest)));
+}
+
+void TestRecordings::aFileCutShortIsToldByItsOwnHeader_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("decodedMs");
+    QTest::addColumn<bool>("cut");
+
+    const QList<qint16> second = toneThenSilence(22050, 1000, 0);
+    QTest::newRow("WAV whole") << wavBytes(second, 22050) << 1000LL << false;
+    QTest::newRow("WAV short of what its header says") << cutWavBytes(second, 22050, 500) << 500LL << true;
+    QTest::newRow("WAV a few samples short") << cutWavBytes(second, 22050, 990) << 990LL << false;
+    QTest::newRow("WAV whose size was never written") << wavAround(wavBytes(second, 22050).mid(44), 22050, 1, 16, 0xFFFFFFFFLL)
+                                                      << 1000LL << false;
+    const QByteArray ogg = oggPage(0x02, 30) + oggPage(0, 600) + oggPage(0, 300) + oggPage(0x04, 80);
+    QTest::newRow("Ogg to its last page") << ogg << 1000LL << false;
+    QTest::newRow("Ogg with a tag after its end") << ogg + QByteArray("TAG").append(125, ' ') << 1000LL << false;
+    QTest::newRow("Ogg cut inside a page") << ogg.left(ogg.size() - 40) << 900LL << true;
+    QTest::newRow("Ogg cut inside a page's header") << ogg.left(ogg.size() - 95) << 900LL << true;
+    QTest::newRow("Ogg cut between pages") << ogg.left(ogg.size() - oggPage(0x04, 80).size()) << 900LL << true;
+    QTest::newRow("FLAC whole") << flacHead(22050, 44100) << 2000LL << false;
+    QTest::newRow("FLAC short of its samples") << flacHead(22050, 44100) << 800LL << true;
+    QTest::newRow("FLAC that does not say its length") << flacHead(22050, 0) << 800LL << false;
+    QTest::newRow("MP3 says nothing") << QByteArray("ID3").append(500, '\0') << 800LL << false;
+}
+
+void TestRecordings::aFileCutShortIsToldByItsOwnHeader()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, decodedMs);
+    QFETCH(bool, cut);
+    QCOMPARE(TruncationCheck::isCut(content, decodedMs), cut);
 }
 
 void TestRecordings::decodingContinuesOnTheCallersThread()

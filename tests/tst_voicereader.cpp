@@ -6,6 +6,7 @@
 #include "poems/sounds.h"
 #include "poems/versetable.h"
 #include "speech/nullaudiooutput.h"
+#include "speech/recordingfolder.h"
 #include "speech/voicereader.h"
 
 #include <QtTest>
@@ -14,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,34 @@ HalfVerseTimes madeTiming(VoiceReader &reader, const HalfVerse &verse, qint64 no
     while (!reader.isReady(verse) && !deadline.hasExpired())
         QTest::qWait(5);
     return reader.timing(verse, nominalMs);
+}
+
+HalfVerse lower(int poem)
+{
+    return {poem, false, filledVerses().at(VerseTable::ShimoKanji, poem)};
+}
+
+// A half verse whose reading has a sound of two kana (ちょ, きゃ …), where labels a sound and
+// labels a kana differ.
+HalfVerse halfVerseWithATwoKanaSound()
+{
+    for (int poem = 0; poem < 100; ++poem) {
+        for (bool isUpper : {true, false}) {
+            const QStringList sounds = kanaSounds(Pronunciation::reading(poem, isUpper));
+            if (std::any_of(sounds.cbegin(), sounds.cend(), [](const QString &sound) { return sound.size() == 2; }))
+                return isUpper ? upper(poem) : lower(poem);
+        }
+    }
+    return {};
+}
+
+// A label file's lines, one a start.
+QByteArray labelLines(const QList<qint64> &startsMs)
+{
+    QByteArray out;
+    for (const qint64 ms : startsMs)
+        out += QByteArray::number(double(ms) / 1000.0, 'f', 6) + '\t' + QByteArray::number(double(ms + 30) / 1000.0, 'f', 6) + "\tx\n";
+    return out;
 }
 
 } // namespace
@@ -144,8 +176,9 @@ private slots:
         reader.flushNotices();
         QCOMPARE(notices.size(), 1);
         const QString told = notices.at(0).at(0).toString();
-        QVERIFY(told.contains(QStringLiteral("録音がありません")));
-        QVERIFY(told.contains(QStringLiteral("3番の上の句")));
+        // The pack in one line, not the 199 half verses it lacks one by one.
+        QVERIFY2(told.contains(QStringLiteral("1番は録音、2番は上の句だけ録音、ほかは合成音声")), qPrintable(told));
+        QVERIFY(!told.contains(QStringLiteral("3番")));
         QVERIFY(told.contains(QStringLiteral("002_1.ogg")));
         // Said once: asked again, nothing more is told.
         reader.voiced(upper(1));
@@ -165,6 +198,152 @@ private slots:
         const VoicedVerse voiced = reader.voiced(upper(0));
         QVERIFY(voiced.refusal.contains(QStringLiteral("001_1.txt")));
         QVERIFY(!madeTiming(reader, upper(0), 6000).fromSound);
+    }
+
+    void recordingsTimeTheStripByTheirLabelsOrFromWhereTheVoiceBegins_data()
+    {
+        QTest::addColumn<QByteArray>("labels");       // no label file when empty
+        QTest::addColumn<QList<qint64>>("soundMs");   // when each sound begins; empty: even steps
+        QTest::addColumn<QString>("refusal");
+
+        const HalfVerse verse = halfVerseWithATwoKanaSound();
+        QVERIFY2(!verse.text.isEmpty(), "no reading has a sound of two kana");
+        const QStringList sounds = kanaSounds(Pronunciation::reading(verse.poem, verse.upper));
+        QList<qint64> perSound;
+        for (qsizetype k = 0; k < sounds.size(); ++k)
+            perSound << 400 + 100 * k;
+        QList<qint64> perKana;
+        QList<qint64> kanaSoundMs; // a sound begins with its first kana
+        for (const QString &sound : sounds) {
+            kanaSoundMs << 400 + 60 * perKana.size();
+            for (qsizetype k = 0; k < sound.size(); ++k)
+                perKana << 400 + 60 * perKana.size();
+        }
+        QList<qint64> pastTheEnd = perSound;
+        pastTheEnd.last() = 80000000;
+
+        QTest::newRow("no label file") << QByteArray() << QList<qint64>{} << "";
+        QTest::newRow("a line a sound") << labelLines(perSound) << perSound << "";
+        QTest::newRow("a line a kana") << labelLines(perKana) << kanaSoundMs << "";
+        QTest::newRow("labels past the recording's end")
+            << labelLines(pastTheEnd) << QList<qint64>{} << "ラベルの時刻（80000.03秒）が録音の長さ（4.00秒）を超えています";
+    }
+    // Labelled, the characters come with their sounds; unlabelled, the strip's even steps run
+    // over the voice, not over the silence the recording starts with.
+    void recordingsTimeTheStripByTheirLabelsOrFromWhereTheVoiceBegins()
+    {
+        QFETCH(QByteArray, labels);
+        QFETCH(QList<qint64>, soundMs);
+        QFETCH(QString, refusal);
+        constexpr qint64 VoiceStartMs = 300;
+        constexpr qint64 VoiceEndMs = 3300;
+        const HalfVerse verse = halfVerseWithATwoKanaSound();
+        const QString base = RecordingFolder::baseName(verse.poem, verse.upper);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(base + QStringLiteral(".wav")),
+                  wavBytes(silenceToneSilence(22050, VoiceStartMs, VoiceEndMs - VoiceStartMs, 700), 22050));
+        if (!labels.isEmpty())
+            writeFile(dir.filePath(base + QStringLiteral(".txt")), labels);
+        SystemClock clock;
+        VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+        reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
+
+        const VoicedVerse voiced = reader.voiced(verse);
+        QVERIFY(qAbs(voiced.clip.durationMs() - 4000) <= 10);
+        QVERIFY2(voiced.refusal.contains(refusal), qPrintable(voiced.refusal));
+        QCOMPARE(voiced.refusal.isEmpty(), refusal.isEmpty());
+        const HalfVerseTimes times = reader.timing(verse, 6000);
+        QCOMPARE(times.characterMs.size(), verse.text.size());
+        QVERIFY(std::is_sorted(times.characterMs.cbegin(), times.characterMs.cend()));
+        QVERIFY2(qAbs(times.lengthMs - VoiceEndMs) <= 15, qPrintable(QString::number(times.lengthMs)));
+        QVERIFY(qAbs(times.heldMs - 700) <= 15);
+        QCOMPARE(times.fromSound, !soundMs.isEmpty());
+        if (soundMs.isEmpty()) {
+            QVERIFY2(qAbs(times.characterMs.first() - VoiceStartMs) <= 15, qPrintable(QString::number(times.characterMs.first())));
+            QVERIFY(times.characterMs.last() < times.lengthMs);
+            QVERIFY(times.characterMs.last() > VoiceEndMs - 500);
+            return;
+        }
+        const QList<int> soundOf = Pronunciation::soundIndexPerCharacter(verse.text, verse.poem, verse.upper);
+        for (qsizetype k = 0; k < verse.text.size(); ++k) {
+            if (verse.text.at(k) != VerseTable::PhraseSpace)
+                QCOMPARE(times.characterMs.at(k), soundMs.at(soundOf.at(k)));
+        }
+    }
+
+    void aRecordingCutShortPlaysWhatThereIsAndSaysSoOnce()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("001_1.wav")), cutWavBytes(toneThenSilence(22050, 5000, 0), 22050, 1000));
+        SystemClock clock;
+        VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+        QSignalSpy notices(&reader, &VoiceReader::notice);
+        reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
+        QCoreApplication::processEvents();
+        reader.flushNotices(); // what the folder lacks
+        notices.clear();
+
+        const VoicedVerse voiced = reader.voiced(upper(0));
+        QCOMPARE(voiced.clip.sampleRate, VoiceReader::RecordingRate);
+        QVERIFY(qAbs(voiced.clip.durationMs() - 1000) <= 10);
+        QCOMPARE(voiced.refusal, QStringLiteral("001_1.wav：録音が途中で切れています（1.0秒まで）"));
+        QVERIFY(qAbs(reader.timing(upper(0), 6000).lengthMs - 1000) <= 15);
+        QCoreApplication::processEvents();
+        reader.flushNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.at(0).at(0).toString().contains(voiced.refusal));
+        // Played again, made again: nothing more is told.
+        reader.voiced(upper(0));
+        QCoreApplication::processEvents();
+        reader.flushNotices();
+        QCOMPARE(notices.size(), 1);
+    }
+
+    // Pipes and devices under a recording's or a label's name, there when the folder was
+    // listed or put there since, are refused with what they are; none holds up the reader, and
+    // the reader's end returns with one still queued. A hang ends at the test's time limit.
+    void pipesAndDevicesInTheFolderNeverHoldTheReader()
+    {
+        QTemporaryDir dir;
+        const auto path = [&dir](const char *name) { return QFile::encodeName(dir.filePath(QString::fromLatin1(name))); };
+        const QByteArray second = wavBytes(toneThenSilence(22050, 1000, 100), 22050);
+        writeFile(dir.filePath(QStringLiteral("001_1.wav")), second);
+        writeFile(dir.filePath(QStringLiteral("001_1.txt")), "0\t0.5\tx\n");
+        writeFile(dir.filePath(QStringLiteral("001_2.wav")), second);
+        QCOMPARE(::mkfifo(path("002_1.wav").constData(), 0644), 0);
+        QCOMPARE(::symlink("/dev/zero", path("002_2.wav").constData()), 0);
+        QCOMPARE(::mkfifo(path("003_1.wav").constData(), 0644), 0);
+        SystemClock clock;
+        {
+            VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+            reader.setChoice(reading(ReadingChoice::Voice::Recordings, dir.path()));
+            // Swapped for pipes after the folder was listed.
+            for (const char *name : {"001_1.txt", "001_2.wav"}) {
+                QVERIFY(QFile::remove(QString::fromUtf8(path(name))));
+                QCOMPARE(::mkfifo(path(name).constData(), 0644), 0);
+            }
+
+            const VoicedVerse labelled = reader.voiced(upper(0));
+            QVERIFY(!labelled.clip.isEmpty());
+            QVERIFY2(labelled.refusal.startsWith(QStringLiteral("001_1.txt：ラベルファイルではありません（名前付きパイプ）")),
+                     qPrintable(labelled.refusal));
+            QVERIFY(!reader.timing(upper(0), 6000).fromSound);
+            const struct
+            {
+                HalfVerse verse;
+                QString refusal;
+            } refused[] = {
+                {lower(0), QStringLiteral("001_2.wav：音声ファイルではありません（名前付きパイプ）")},
+                {upper(1), QStringLiteral("002_1.wav：音声ファイルではありません（名前付きパイプ）")},
+                {lower(1), QStringLiteral("002_2.wav：音声ファイルではありません（装置ファイル）")},
+            };
+            for (const auto &[verse, refusal] : refused) {
+                const VoicedVerse voiced = reader.voiced(verse);
+                QVERIFY2(voiced.refusal.startsWith(refusal), qPrintable(voiced.refusal));
+                QCOMPARE(voiced.clip.sampleRate, 22050); // the built-in voice reads it instead
+            }
+            reader.prepare(upper(2));
+        }
     }
 
     // The folder goes while the game runs: what was made plays on, the rest is read by the

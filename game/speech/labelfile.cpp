@@ -1,8 +1,8 @@
 #include "labelfile.h"
 
 #include "platform/shiftjis.h"
+#include "speech/regularfile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -31,13 +31,12 @@ LabelFile LabelFile::refused(const QString &error)
 
 LabelFile LabelFile::read(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(QStringLiteral("ラベルファイルを開けません"));
-    const QByteArray content = file.read(kMaxBytes + 1);
-    if (content.size() > kMaxBytes)
+    const RegularFile file = RegularFile::read(fileName, kMaxBytes);
+    if (!file.isRead())
+        return refused(RegularFile::reason(file.kind(), QStringLiteral("ラベルファイル")));
+    if (file.isTooBig())
         return refused(QStringLiteral("ラベルファイルが大きすぎます"));
-    return parse(content);
+    return parse(file.bytes());
 }
 
 LabelFile LabelFile::parse(const QByteArray &content)
@@ -104,4 +103,40 @@ QStringList LabelFile::texts() const
     for (const Label &label : m_labels)
         out.append(label.text);
     return out;
+}
+
+QString LabelFile::refusalPast(qint64 lengthMs) const
+{
+    for (const Label &label : m_labels) {
+        // A label's end is never before its start.
+        if (label.endMs > lengthMs + kPastEndToleranceMs)
+            return QStringLiteral("ラベルの時刻（%1秒）が録音の長さ（%2秒）を超えています")
+                .arg(double(label.endMs) / 1000.0, 0, 'f', 2)
+                .arg(double(lengthMs) / 1000.0, 0, 'f', 2);
+    }
+    return {};
+}
+
+QString LabelFile::soundStarts(const QList<qint64> &starts, const QStringList &sounds, QList<qint64> *soundMs)
+{
+    soundMs->clear();
+    if (starts.size() == sounds.size()) {
+        *soundMs = starts;
+        return {};
+    }
+    qsizetype kana = 0;
+    for (const QString &sound : sounds)
+        kana += sound.size();
+    if (starts.size() == kana) {
+        qsizetype at = 0;
+        for (const QString &sound : sounds) {
+            soundMs->append(starts.at(at));
+            at += sound.size();
+        }
+        return {};
+    }
+    return QStringLiteral("ラベルが%1行あります。音の数（%2）か、かなの数（%3）に合わせてください")
+        .arg(starts.size())
+        .arg(sounds.size())
+        .arg(kana);
 }

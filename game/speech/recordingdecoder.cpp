@@ -1,14 +1,15 @@
 #include "recordingdecoder.h"
 
 #include "speech/pcmconverter.h"
+#include "speech/regularfile.h"
+#include "speech/truncationcheck.h"
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QPromise>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <deque>
@@ -16,6 +17,9 @@
 namespace {
 
 const QString kRecordingNotAudio = QStringLiteral("音声として読めません");
+// A decoder that fails after this much sound has given the start of a recording cut short,
+// not noise behind a header.
+constexpr qint64 kPlayableBeforeFailureMs = 100;
 
 DecodedRecording refusedRecording(const QString &error)
 {
@@ -24,26 +28,36 @@ DecodedRecording refusedRecording(const QString &error)
     return out;
 }
 
-// A check of the file before any decoder sees it, so that nothing but a file that says it is
-// audio gets as far as the speakers.
-DecodedRecording refusalBeforeDecoding(const QString &fileName, qint64 maxBytes, bool *refused)
+// The file read and checked before any decoder sees it, so that nothing but a file that says
+// it is audio gets as far as the speakers, and nothing but a regular file is opened.
+QString refusalOfFile(const RegularFile &file)
 {
-    *refused = true;
-    const QFileInfo info(fileName);
-    if (!info.exists() || !info.isFile())
-        return refusedRecording(QStringLiteral("ファイルが見つかりません"));
-    if (info.size() == 0)
-        return refusedRecording(QStringLiteral("ファイルが空です"));
-    if (info.size() > maxBytes)
-        return refusedRecording(QStringLiteral("ファイルが大きすぎます"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return refusedRecording(QStringLiteral("ファイルを開けません"));
-    const QString headRefusal = RecordingDecoder::refusalOfHead(file.read(12));
-    if (!headRefusal.isEmpty())
-        return refusedRecording(headRefusal);
-    *refused = false;
-    return {};
+    if (!file.isRead())
+        return RegularFile::reason(file.kind(), QStringLiteral("音声ファイル"));
+    if (file.isTooBig())
+        return QStringLiteral("ファイルが大きすぎます");
+    if (file.bytes().isEmpty())
+        return QStringLiteral("ファイルが空です");
+    return RecordingDecoder::refusalOfHead(file.bytes().left(12));
+}
+
+// The threshold both ends of the sound are measured against: about 30 dB under the loudest
+// sample, and never the noise floor.
+int soundThreshold(const AudioClip &clip)
+{
+    int peak = 0;
+    for (qint16 sample : clip.samples)
+        peak = std::max(peak, std::abs(int(sample)));
+    return std::max(peak / 32, 64);
+}
+
+bool windowIsSounding(const AudioClip &clip, qsizetype start, qsizetype end, int threshold)
+{
+    for (qsizetype i = start; i < end; ++i) {
+        if (std::abs(int(clip.samples[i])) >= threshold)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -88,21 +102,21 @@ private:
         while (!m_queue.empty()) {
             m_current = std::move(m_queue.front());
             m_queue.pop_front();
-            bool refused = false;
-            DecodedRecording refusal = refusalBeforeDecoding(m_current.fileName, m_current.limits.maxFileBytes, &refused);
-            if (refused) {
-                settle(m_current, refusal);
+            const RegularFile file = RegularFile::read(m_current.fileName, m_current.limits.maxFileBytes);
+            if (const QString refusal = refusalOfFile(file); !refusal.isEmpty()) {
+                settle(m_current, refusedRecording(refusal));
                 continue;
             }
-            begin();
+            begin(file.bytes());
             return;
         }
     }
 
-    void begin()
+    void begin(const QByteArray &bytes)
     {
         m_samples.clear();
         m_rate = 0;
+        m_bytes = bytes;
         m_decoder = new QAudioDecoder(this);
         if (!m_decoder->isSupported()) {
             finishCurrent(refusedRecording(QStringLiteral("録音を読む仕組みがありません")));
@@ -113,11 +127,14 @@ private:
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Int16);
         m_decoder->setAudioFormat(format);
-        m_decoder->setSource(QUrl::fromLocalFile(QFileInfo(m_current.fileName).absoluteFilePath()));
+        // The decoder's child, so that it outlives the decoder's last read of it.
+        auto *source = new QBuffer(m_decoder);
+        source->setData(bytes);
+        source->open(QIODevice::ReadOnly);
+        m_decoder->setSourceDevice(source);
         connect(m_decoder, &QAudioDecoder::bufferReady, this, &Worker::takeBuffer);
         connect(m_decoder, &QAudioDecoder::finished, this, &Worker::decoded);
-        connect(m_decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this,
-                [this](QAudioDecoder::Error) { finishCurrent(refusedRecording(kRecordingNotAudio)); });
+        connect(m_decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &Worker::failed);
         m_timeout = new QTimer(this);
         m_timeout->setSingleShot(true);
         connect(m_timeout, &QTimer::timeout, this, [this] {
@@ -143,13 +160,15 @@ private:
                 return;
             }
             m_samples.append(PcmConverter::toMono(buffer.constData<char>(), buffer.byteCount(), format));
-            if (qint64(m_samples.size()) * 1000 / m_rate > m_current.limits.maxLengthMs) {
+            if (decodedMs() > m_current.limits.maxLengthMs) {
                 finishCurrent(refusedRecording(QStringLiteral("録音が長すぎます（%1秒まで）")
                                                    .arg(m_current.limits.maxLengthMs / 1000)));
                 return;
             }
         }
     }
+
+    qint64 decodedMs() const { return m_rate > 0 ? qint64(m_samples.size()) * 1000 / m_rate : 0; }
 
     void decoded()
     {
@@ -162,12 +181,35 @@ private:
             finishCurrent(refusedRecording(kRecordingNotAudio));
             return;
         }
+        finishCurrent(recording(TruncationCheck::isCut(m_bytes, decodedMs())));
+    }
+
+    // A stream that breaks off after its first part is a recording cut short: that part plays.
+    void failed()
+    {
+        if (!m_decoder)
+            return;
+        takeBuffer();
+        if (!m_decoder)
+            return;
+        if (m_rate <= 0 || decodedMs() < kPlayableBeforeFailureMs) {
+            finishCurrent(refusedRecording(kRecordingNotAudio));
+            return;
+        }
+        finishCurrent(recording(true));
+    }
+
+    DecodedRecording recording(bool cut) const
+    {
         DecodedRecording out;
         out.clip.sampleRate = m_current.sampleRate;
         out.clip.samples = PcmConverter::resample(m_samples, m_rate, m_current.sampleRate);
         out.lengthMs = out.clip.durationMs();
+        out.soundStartMs = RecordingDecoder::soundStartMs(out.clip);
         out.soundEndMs = RecordingDecoder::soundEndMs(out.clip);
-        finishCurrent(out);
+        if (cut)
+            out.warning = QStringLiteral("録音が途中で切れています（%1秒まで）").arg(double(out.lengthMs) / 1000.0, 0, 'f', 1);
+        return out;
     }
 
     void finishCurrent(const DecodedRecording &result)
@@ -185,12 +227,14 @@ private:
             m_timeout = nullptr;
         }
         m_samples.clear();
+        m_bytes.clear();
         settle(m_current, result);
         QMetaObject::invokeMethod(this, [this] { if (!m_decoder) startNext(); }, Qt::QueuedConnection);
     }
 
     std::deque<Job> m_queue;
     Job m_current;
+    QByteArray m_bytes; // the file being decoded, as read
     QAudioDecoder *m_decoder = nullptr;
     QTimer *m_timeout = nullptr;
     QList<qint16> m_samples;
@@ -198,22 +242,31 @@ private:
 };
 
 RecordingDecoder::RecordingDecoder()
+    : m_thread(new QThread)
 {
-    m_thread.setObjectName(QStringLiteral("recording decoder"));
+    m_thread->setObjectName(QStringLiteral("recording decoder"));
     m_worker = new Worker;
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
 }
 
 RecordingDecoder::~RecordingDecoder()
 {
     Worker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] {
+    QThread *thread = m_thread;
+    // Asked of the worker's own thread, which then ends; the wait for it has an end too.
+    QMetaObject::invokeMethod(worker, [worker, thread] {
         worker->abandonAll();
         delete worker;
-    }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+        thread->quit();
+    }, Qt::QueuedConnection);
+    if (thread->wait(QDeadlineTimer(ShutdownWaitMs))) {
+        delete thread;
+        return;
+    }
+    // Quitting must not wait on a media back end that does not let go: the thread, and the
+    // worker it still runs, stay until the program ends.
+    qWarning("the recording decoder's thread did not end in time; it is left running");
 }
 
 QFuture<DecodedRecording> RecordingDecoder::decode(const QString &fileName, int sampleRate)
@@ -247,21 +300,29 @@ QString RecordingDecoder::refusalOfHead(const QByteArray &head)
     return kRecordingNotAudio;
 }
 
+qint64 RecordingDecoder::soundStartMs(const AudioClip &clip)
+{
+    if (clip.samples.isEmpty() || clip.sampleRate <= 0)
+        return 0;
+    const int threshold = soundThreshold(clip);
+    const qsizetype window = std::max(1, clip.sampleRate / 100);
+    for (qsizetype start = 0; start < clip.samples.size(); start += window) {
+        if (windowIsSounding(clip, start, std::min(start + window, clip.samples.size()), threshold))
+            return qint64(start) * 1000 / clip.sampleRate;
+    }
+    return 0;
+}
+
 qint64 RecordingDecoder::soundEndMs(const AudioClip &clip)
 {
     if (clip.samples.isEmpty() || clip.sampleRate <= 0)
         return 0;
-    int peak = 0;
-    for (qint16 sample : clip.samples)
-        peak = std::max(peak, std::abs(int(sample)));
-    const int threshold = std::max(peak / 32, 64); // about 30 dB down, and never the noise floor
+    const int threshold = soundThreshold(clip);
     const qsizetype window = std::max(1, clip.sampleRate / 100);
     for (qsizetype end = clip.samples.size(); end > 0;) {
         const qsizetype start = ((end - 1) / window) * window;
-        for (qsizetype i = start; i < end; ++i) {
-            if (std::abs(int(clip.samples[i])) >= threshold)
-                return qint64(end) * 1000 / clip.sampleRate;
-        }
+        if (windowIsSounding(clip, start, end, threshold))
+            return qint64(end) * 1000 / clip.sampleRate;
         end = start;
     }
     return 0;

@@ -16,7 +16,10 @@ RecordingFolder::RecordingFolder(const QString &path)
         return;
 
     QHash<QString, QString> byLowerName;
-    QDirIterator it(path, QDir::Files | QDir::Readable | QDir::Hidden);
+    // A pipe, a device, a link to nothing or a file the player may not read under a
+    // recording's name is kept, so that the player is told what it is rather than that
+    // the recording is missing; it is never opened here.
+    QDirIterator it(path, QDir::Files | QDir::System | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();

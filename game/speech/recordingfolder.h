@@ -9,7 +9,9 @@
 // A reader's folder of recordings, one file per half verse: 000_1, 000_2 for the 序歌, then
 // 001_1 (上の句), 001_2 (下の句) … 100_2, as Ogg, Opus, MP3, WAV or FLAC in any letter case,
 // each with an optional label file of the same name ending in .txt. The folder is listed once;
-// nothing in it is opened, so a folder of thousands of other files costs one listing.
+// nothing in it is opened, so a folder of thousands of other files costs one listing. Whatever
+// bears a recording's name but a folder is taken, pipes and devices too: the reading of it
+// refuses it with its reason.
 class RecordingFolder
 {
 public:

@@ -92,35 +92,16 @@ VoicedVerse speak(Synthesizer &synthesizer, const HalfVerse &verse, const QStrin
     return voiced;
 }
 
-// A recording's label file gives the start of each sound of the reading, or of each of its
-// kana; anything else cannot be matched to the verse.
-QString labelTimes(const HalfVerse &verse, const QString &labelPath, QList<qint64> &soundMs)
+// When each sound of the reading begins, by the recording's label file; the refusal of a file
+// that does not fit the reading or the recording.
+QString labelTimes(const HalfVerse &verse, const QString &labelPath, qint64 recordingMs, QList<qint64> &soundMs)
 {
     const LabelFile labels = LabelFile::read(labelPath);
     if (!labels.isValid())
         return labels.error();
-    const QList<qint64> starts = labels.startsMs();
-    const QString reading = Pronunciation::reading(verse.poem, verse.upper);
-    const QStringList sounds = kanaSounds(reading);
-    if (starts.size() == sounds.size()) {
-        soundMs = starts;
-        return {};
-    }
-    qsizetype kana = 0;
-    for (const QString &sound : sounds)
-        kana += sound.size();
-    if (starts.size() == kana) {
-        qsizetype at = 0;
-        for (const QString &sound : sounds) {
-            soundMs << starts.at(at); // a sound begins with its first kana
-            at += sound.size();
-        }
-        return {};
-    }
-    return QStringLiteral("ラベルが%1行あります。音の数（%2）か、かなの数（%3）に合わせてください")
-        .arg(starts.size())
-        .arg(sounds.size())
-        .arg(kana);
+    if (const QString past = labels.refusalPast(recordingMs); !past.isEmpty())
+        return past;
+    return LabelFile::soundStarts(labels.startsMs(), kanaSounds(Pronunciation::reading(verse.poem, verse.upper)), &soundMs);
 }
 
 } // namespace
@@ -264,17 +245,26 @@ QFuture<VoicedVerse> VoiceReader::fromRecording(const HalfVerse &verse)
                 return speak(*synthesizer, verse, QStringLiteral("%1：%2（合成音声で読みます）").arg(name, recording.error));
             VoicedVerse voiced;
             voiced.clip = recording.clip;
+            QStringList told;
+            if (!recording.warning.isEmpty())
+                told << QStringLiteral("%1：%2").arg(name, recording.warning);
             const qint64 heldMs = recording.lengthMs - recording.soundEndMs;
             QList<qint64> soundMs;
-            const QString problem = labelPath.isEmpty() ? QString() : labelTimes(verse, labelPath, soundMs);
+            const QString problem = labelPath.isEmpty() ? QString() : labelTimes(verse, labelPath, recording.lengthMs, soundMs);
             if (!labelPath.isEmpty() && problem.isEmpty()) {
                 voiced.times = timesOfSounds(verse, soundMs, recording.soundEndMs, recording.lengthMs);
             } else {
-                // Without timing, the recording's own length decides the verse's.
-                voiced.times = evenOver(verse, recording.soundEndMs, heldMs);
+                // Without timing, the strip's even steps run from where the reader's voice
+                // begins to where it ends: a recording starts with a breath of silence.
+                const qint64 startMs = std::min(recording.soundStartMs, recording.soundEndMs);
+                voiced.times = evenOver(verse, recording.soundEndMs - startMs, heldMs);
+                for (qint64 &ms : voiced.times.characterMs)
+                    ms += startMs;
+                voiced.times.lengthMs = recording.soundEndMs;
                 if (!problem.isEmpty())
-                    voiced.refusal = QStringLiteral("%1：%2（文字は一定の速さで出します）").arg(QFileInfo(labelPath).fileName(), problem);
+                    told << QStringLiteral("%1：%2（文字は一定の速さで出します）").arg(QFileInfo(labelPath).fileName(), problem);
             }
+            voiced.refusal = told.join(QLatin1Char('\n'));
             return voiced;
         });
 }
