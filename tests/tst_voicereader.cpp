@@ -157,6 +157,8 @@ private slots:
                 QCOMPARE(times.characterMs.at(k), 150 * soundOf.at(k));
         }
         QVERIFY(qAbs(times.lengthMs - 3000) <= 20);
+        // The recording's held end is the 余韻's start: the tone's silence after it is kept.
+        QVERIFY2(qAbs(times.heldMs - 500) <= 30, qPrintable(QString::number(times.heldMs)));
 
         // Without labels the recording's own length decides, in the strip's even steps.
         const HalfVerse lower{0, false, filledVerses().verse(VerseTable::ShimoKana, 0)};

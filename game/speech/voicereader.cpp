@@ -342,7 +342,10 @@ void VoiceReader::prepare(const HalfVerse &verse)
 
 VoicedVerse VoiceReader::voiced(const HalfVerse &verse)
 {
-    return ensure(verse)->work.result();
+    // Finished, not only its result given: timing() afterwards sees it made.
+    QFuture<VoicedVerse> work = ensure(verse)->work;
+    work.waitForFinished();
+    return work.result();
 }
 
 bool VoiceReader::isReady(const HalfVerse &verse)
