@@ -41,13 +41,18 @@ soundserver_start() {
         echo "soundserver: the folder's path is too long for a socket: $dir" >&2
         return 1
     fi
-    chmod 700 "$dir"
-    mkdir -m 700 -p "$dir/runtime" "$dir/state"
+    chmod 700 "$dir" || return 1
+    mkdir -m 700 -p "$dir/runtime" "$dir/state" || return 1
 
     # The socket needs no cookie: it lives in this private folder, so only its owner (and
     # root) can reach it, and a cookie would be one more file the server looks for under HOME.
+    # The sink never rewinds: its monitor hands each frame over once, as it is rendered, and a
+    # new stream is mixed in after what is already rendered (the sink's latency, some 5 ms while
+    # the recorder listens), as every client's timing says. A sink that rewinds holds its
+    # monitor's frames back for as long as it might render them again, and, idle, renders
+    # seconds ahead: a recorder that joined it lost its first second and a half.
     cat >"$dir/server.pa" <<PA
-load-module module-null-sink sink_name=velmo_null rate=48000 channels=2 format=s16le sink_properties=device.description=velmo_null
+load-module module-null-sink sink_name=velmo_null rate=48000 channels=2 format=s16le norewinds=1 sink_properties=device.description=velmo_null
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1 auth-cookie-enabled=0
 set-default-sink velmo_null
 PA
