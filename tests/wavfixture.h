@@ -29,7 +29,7 @@ QByteArray wavBytes(const QList<qint16> &samples, int rate, int channels = 1)
 }
 
 // `soundMs` of a 440 Hz tone, then `silenceMs` of silence.
-QList<qint16> toneThenSilence(int rate, int soundMs, int silenceMs, int channels = 1)
+[[maybe_unused]] QList<qint16> toneThenSilence(int rate, int soundMs, int silenceMs, int channels = 1)
 {
     QList<qint16> out;
     const int soundFrames = rate * soundMs / 1000;
