@@ -7,7 +7,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,44 @@ qsizetype lastNonZero(const QList<qint16> &frames)
     return -1;
 }
 
+// `seconds` of a sine of `hz` at `rate`, at a level a voice peaks at.
+QList<qint16> sine(double hz, int rate, double seconds, double amplitude = 16000)
+{
+    QList<qint16> out(qsizetype(rate * seconds));
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = qint16(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / rate)));
+    return out;
+}
+
+// Power of `length` samples from `from`, in the DFT bins whose frequency lies in [lowHz, highHz),
+// each bin by Goertzel. A 4-term Blackman-Harris window keeps a tone's own leakage (its side
+// lobes are 92 dB down) out of bins far from it, so what is found there was put there.
+double bandPower(const QList<qint16> &samples, qsizetype from, qsizetype length, int rate, double lowHz,
+                 double highHz)
+{
+    std::vector<double> windowed(static_cast<size_t>(length));
+    for (qsizetype i = 0; i < length; ++i) {
+        const double phase = 2 * M_PI * double(i) / double(length - 1);
+        const double w = 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2 * phase)
+                         - 0.01168 * std::cos(3 * phase);
+        windowed[size_t(i)] = w * samples.at(from + i);
+    }
+    double power = 0;
+    for (qsizetype bin = qsizetype(std::ceil(lowHz * length / rate)); bin < length / 2; ++bin) {
+        if (double(bin) * rate / length >= highHz)
+            break;
+        const double coefficient = 2 * std::cos(2 * M_PI * double(bin) / double(length));
+        double previous = 0, beforePrevious = 0;
+        for (const double x : windowed) {
+            const double next = x + coefficient * previous - beforePrevious;
+            beforePrevious = previous;
+            previous = next;
+        }
+        power += previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    }
+    return power;
+}
+
 // A null output already pulling, with every clip start it reports.
 struct OpenNullOutput
 {
@@ -79,7 +120,10 @@ class TestAudioOutput : public QObject
 private slots:
     void resamplingKeepsTheLength_data();
     void resamplingKeepsTheLength();
-    void resamplingInterpolatesBetweenSamples();
+    void resamplingLeavesNoAudibleImages_data();
+    void resamplingLeavesNoAudibleImages();
+    void resamplingKeepsEveryMomentInPlace_data();
+    void resamplingKeepsEveryMomentInPlace();
     void framesTakeTheDevicesFormatAndVolume_data();
     void framesTakeTheDevicesFormatAndVolume();
 
@@ -121,12 +165,68 @@ void TestAudioOutput::resamplingKeepsTheLength()
     QCOMPARE(PcmConverter::resample(QList<qint16>(count, 100), from, to).size(), expected);
 }
 
-void TestAudioOutput::resamplingInterpolatesBetweenSamples()
+void TestAudioOutput::resamplingLeavesNoAudibleImages_data()
 {
-    // Twice the rate puts a new sample halfway between each pair; the last one has no right
-    // neighbour and holds its value instead of reading past the end.
-    const QList<qint16> out = PcmConverter::resample({0, 1000, -1000, 32767}, 8000, 16000);
-    QCOMPARE(out, (QList<qint16>{0, 500, 1000, 0, -1000, 15884, 32767, 32767}));
+    QTest::addColumn<int>("from");
+    QTest::addColumn<double>("toneHz");
+    // What lies above the voice's own band after the output's rate is only the resampler's
+    // images of the tone: none of it may be near hearing beside the tone itself.
+    QTest::newRow("voice's middle tone") << 22050 << 3000.0;
+    QTest::newRow("voice's high tone") << 22050 << 8000.0;
+    QTest::newRow("a recording's tone") << 16000 << 3000.0;
+}
+
+void TestAudioOutput::resamplingLeavesNoAudibleImages()
+{
+    QFETCH(int, from);
+    QFETCH(double, toneHz);
+    const QList<qint16> out = PcmConverter::resample(sine(toneHz, from, 1.0), from, 48000);
+    // A stretch from the middle, clear of the clip's start and end.
+    const qsizetype length = 8192, at = (out.size() - length) / 2;
+    const double tone = bandPower(out, at, length, 48000, toneHz - 100, toneHz + 100);
+    const double images = bandPower(out, at, length, 48000, from / 2.0 + 75, 24000);
+    const double decibels = 10 * std::log10(images / tone);
+    QVERIFY2(decibels <= -60, qPrintable(QStringLiteral("images %1 dB under the tone").arg(-decibels, 0, 'f', 1)));
+}
+
+void TestAudioOutput::resamplingKeepsEveryMomentInPlace_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("voice to device") << 22050 << 48000;
+    QTest::newRow("recording to device") << 44100 << 48000;
+    QTest::newRow("down") << 48000 << 22050;
+}
+
+void TestAudioOutput::resamplingKeepsEveryMomentInPlace()
+{
+    // A character's time measured on the clip holds on the output only if the filter's delay is
+    // taken out: a burst half a second in stays half a second in, at its level.
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QList<qint16> in(from, 0);
+    const QList<qint16> burst = sine(1000, from, 0.05);
+    std::copy(burst.begin(), burst.end(), in.begin() + from / 2);
+    const QList<qint16> out = PcmConverter::resample(in, from, to);
+    QCOMPARE(out.size(), qsizetype(to));
+
+    // The burst's envelope rises through half its height where it starts.
+    qsizetype rise = -1;
+    for (qsizetype i = 0; i < out.size() && rise < 0; ++i) {
+        if (std::abs(out.at(i)) >= 8000)
+            rise = i;
+    }
+    // A 1 kHz sine starting at its zero reaches half height 1/12 of its period in.
+    const double expected = to / 2.0 + to / 12000.0;
+    QVERIFY2(std::abs(double(rise) - expected) <= 1.5,
+             qPrintable(QStringLiteral("half height at %1, expected %2").arg(rise).arg(expected)));
+    const auto loudest = std::max_element(out.begin(), out.end(), [](qint16 a, qint16 b) {
+        return std::abs(a) < std::abs(b);
+    });
+    QVERIFY2(std::abs(std::abs(*loudest) - 16000) <= 400, qPrintable(QString::number(*loudest)));
+    // Before the burst the output is still exactly silent: nothing rings ahead of a sound by
+    // more than the filter's short reach.
+    QVERIFY(std::all_of(out.begin(), out.begin() + to / 2 - to / 100, [](qint16 v) { return v == 0; }));
 }
 
 void TestAudioOutput::framesTakeTheDevicesFormatAndVolume_data()
@@ -250,7 +350,8 @@ void TestAudioOutput::clipScheduledAheadStartsAtItsMoment()
     QVERIFY2(qAbs(first - rig.frameOf(startMs)) <= kPeriodFrames,
              qPrintable(QStringLiteral("first sample at frame %1, due at %2").arg(first).arg(rig.frameOf(startMs))));
     QCOMPARE(lastNonZero(frames) - first + 1, 48000);
-    QCOMPARE(frames.at(first), qint16(1000));
+    // Band-limited, the clip's edges ring; its body is its level.
+    QCOMPARE(frames.at(first + 24000), qint16(1000));
 }
 
 void TestAudioOutput::clipScheduledInThePastStartsAtOnce()
@@ -287,10 +388,11 @@ void TestAudioOutput::stopSilencesAtOnce()
 void TestAudioOutput::newClipReplacesThePlayingOne()
 {
     OpenNullOutput rig;
-    rig.output.play(steadyClip(1000, 22050 * 5), rig.clock.monotonicMs() + 50);
+    // At the output's rate, so each clip's level is exact from its first sample to its last.
+    rig.output.play(steadyClip(1000, 48000 * 5, 48000), rig.clock.monotonicMs() + 50);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 1, kDeadlineMs);
     const qint64 secondMs = rig.clock.monotonicMs() + 200;
-    const quint64 second = rig.output.play(steadyClip(2000, 2205), secondMs);
+    const quint64 second = rig.output.play(steadyClip(2000, 4800, 48000), secondMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 2, kDeadlineMs);
     QCOMPARE(rig.starts.last().clip, second);
 
@@ -336,7 +438,7 @@ void TestAudioOutput::volumeScalesTheSamples()
     rig.output.setVolume(volume);
     QCOMPARE(rig.output.volume(), reported);
     const qint64 startMs = rig.clock.monotonicMs() + 50;
-    rig.output.play(steadyClip(10000, 2205), startMs);
+    rig.output.play(steadyClip(10000, 4800, 48000), startMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.starts.size(), 1, kDeadlineMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.output.handedFrames() > rig.frameOf(rig.starts.first().heardMs) + 4800,
                              kDeadlineMs);

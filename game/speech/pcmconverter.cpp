@@ -4,24 +4,39 @@
 #include <cmath>
 #include <cstring>
 
+#include <soxr.h>
+
 QList<qint16> PcmConverter::resample(const QList<qint16> &samples, int fromRate, int toRate)
 {
     if (fromRate <= 0 || toRate <= 0 || fromRate == toRate || samples.isEmpty())
         return samples;
-    const qsizetype n = samples.size();
-    const qsizetype outCount = qsizetype(std::llround(double(n) * toRate / fromRate));
+    const qsizetype outCount = qsizetype(std::llround(double(samples.size()) * toRate / fromRate));
     QList<qint16> out(outCount);
-    // Each output sample sits at the same moment in time as in the input, so the last output
-    // sample can fall past the last input one: it holds that last value.
-    const double step = double(fromRate) / toRate;
-    for (qsizetype i = 0; i < outCount; ++i) {
-        const double at = i * step;
-        const qsizetype left = std::min<qsizetype>(qsizetype(at), n - 1);
-        const qsizetype right = std::min<qsizetype>(left + 1, n - 1);
-        const double fraction = at - double(left);
-        const double value = samples[left] + (samples[right] - samples[left]) * std::min(fraction, 1.0);
-        out[i] = qint16(std::clamp(std::lround(value), -32768L, 32767L));
+    // 20-bit precision with a linear phase: images and aliases end far below a 16-bit signal's
+    // own noise, and every moment of the clip keeps its place (the one-shot call takes the
+    // filter's delay out). No dither: the clip's digital silence stays exact zero, as the
+    // voice made it, and the same clip always gives the same samples. One thread: a clip is
+    // converted within a reader's lead on a machine that is busy drawing at the same time.
+    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    size_t produced = 0;
+    const soxr_error_t error = soxr_oneshot(fromRate, toRate, 1, samples.constData(), size_t(samples.size()),
+                                            nullptr, out.data(), size_t(outCount), &produced, &io,
+                                            &quality, &runtime);
+    if (error) {
+        // Only rates the library cannot take get here; the clip keeps its length, so what is
+        // timed against it still holds, and it is silent rather than wrong.
+        qWarning("PcmConverter: resampling from %d Hz to %d Hz failed: %s", fromRate, toRate, error);
+        out.fill(0);
+        return out;
     }
+    // The library rounds the length its own way, one sample either side of the exact one: the
+    // last sample it made stands for the missing one.
+    const qint16 last = produced > 0 ? out.at(qsizetype(produced) - 1) : qint16(0);
+    for (qsizetype i = qsizetype(produced); i < outCount; ++i)
+        out[i] = last;
     return out;
 }
 

@@ -10,8 +10,10 @@
 class PcmConverter
 {
 public:
-    // Linear interpolation: good enough for speech, and it keeps the length
-    // (round(n × to / from) samples) so character times measured on the clip still hold.
+    // Band-limited (libsoxr), so nothing the conversion adds is heard beside the voice; the
+    // result is round(n × to / from) samples long with every moment in its place, so character
+    // times measured on the clip still hold. The same rate, an empty clip or a rate of zero or
+    // less give the samples back as they are.
     static QList<qint16> resample(const QList<qint16> &samples, int fromRate, int toRate);
 
     // Writes `frames` mono samples as interleaved frames of `format` into `out`, scaled by
