@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace {
 
 // One origin for every system clock of the process: the board's, a match's and the sound
@@ -35,6 +37,14 @@ float SystemClock::secondsSinceMidnight() const
 qint64 SystemClock::monotonicMs() const
 {
     return processMonotonic().elapsed();
+}
+
+qint64 SystemClock::zeroOnMonotonicNs()
+{
+    // The elapsed timer reads CLOCK_MONOTONIC itself.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec - processMonotonic().nsecsElapsed();
 }
 
 void SystemClock::callAt(qint64 dueMs, std::function<void()> step)

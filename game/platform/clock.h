@@ -33,6 +33,10 @@ public:
     qint64 monotonicMs() const override;
     void callAt(qint64 dueMs, std::function<void()> step) override;
 
+    // Where monotonicMs()'s zero lies on the system's CLOCK_MONOTONIC, in ns: for a test that
+    // holds the program's moments against another program's.
+    static qint64 zeroOnMonotonicNs();
+
 private:
     QObject m_timerContext; // pending steps die with the clock
 };

@@ -5,6 +5,7 @@
 #include "gamedialogs.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/readingtrace.h"
 #include "poems/openings.h"
 #include "poems/versetable.h"
 #include "questionlistener.h"
@@ -363,6 +364,13 @@ void Game::reportSettled(qint64 settledMs, bool lost)
     }
     if (m_voiced && report.timedFrom != TimedFrom::Sound)
         report.timedFrom = TimedFrom::VoicedStrip;
+    if (ReadingTrace::enabled()) {
+        ReadingTrace::line(QStringLiteral("take: %1 %2 %3 %4")
+                               .arg(report.poemIndex)
+                               .arg(report.decidingCharacter)
+                               .arg(startMs + report.decidingShownMs)
+                               .arg(int(report.timedFrom)));
+    }
     m_listener->questionSettled(report);
 }
 

@@ -21,6 +21,7 @@
 // A half verse being made, and what waits for it on the game's thread.
 struct VoiceReader::Made
 {
+    HalfVerse verse;
     QFuture<VoicedVerse> work;
     struct Waiting
     {
@@ -206,6 +207,7 @@ std::shared_ptr<VoiceReader::Made> VoiceReader::ensure(const HalfVerse &verse)
     if (const auto found = m_made.constFind(key); found != m_made.cend())
         return *found;
     auto made = std::make_shared<Made>();
+    made->verse = verse;
     if (m_folder && m_folder->has(verse.poem, verse.upper)) {
         made->work = fromRecording(verse);
     } else {
@@ -279,7 +281,7 @@ void VoiceReader::madeReady(Made &made)
         if (waiting.generation != m_generation)
             continue;
         if (!voiced.clip.isEmpty() && canSound() && m_clock.monotonicMs() < waiting.startMs + LatePlayLimitMs)
-            sound(voiced.clip, waiting.startMs, waiting.heard);
+            sound(made.verse, voiced, waiting.startMs, waiting.heard);
         else if (waiting.heard)
             waiting.heard({0, waiting.startMs, true});
     }
@@ -288,9 +290,22 @@ void VoiceReader::madeReady(Made &made)
         ready();
 }
 
-void VoiceReader::sound(const AudioClip &clip, qint64 startMs, const HeardHandler &heard)
+void VoiceReader::sound(const HalfVerse &verse, const VoicedVerse &voiced, qint64 startMs, const HeardHandler &heard)
 {
+    const AudioClip &clip = voiced.clip;
     const quint64 id = m_output->play(clip, startMs);
+    if (ReadingTrace::enabled()) {
+        QStringList times;
+        for (const qint64 ms : voiced.times.characterMs)
+            times << QString::number(ms);
+        ReadingTrace::line(QStringLiteral("voice: play %1 %2 %3 %4 %5")
+                               .arg(verse.poem)
+                               .arg(verse.upper ? QStringLiteral("upper") : QStringLiteral("lower"))
+                               .arg(startMs)
+                               .arg(times.join(QLatin1Char(',')))
+                               .arg(id));
+        ReadingTrace::writeClip(id, clip.samples, clip.sampleRate);
+    }
     if (!heard)
         return;
     m_heard.insert(id, {heard, clip.durationMs(), -1});
@@ -386,23 +401,13 @@ void VoiceReader::play(const HalfVerse &verse, qint64 startMs, HeardHandler hear
         return;
     }
     const std::shared_ptr<Made> made = ensure(verse);
-    if (ReadingTrace::enabled() && made->work.isFinished()) {
-        QStringList times;
-        for (const qint64 ms : made->work.result().times.characterMs)
-            times << QString::number(ms);
-        ReadingTrace::line(QStringLiteral("voice: play %1 %2 %3 %4")
-                               .arg(verse.poem)
-                               .arg(verse.upper ? QStringLiteral("upper") : QStringLiteral("lower"))
-                               .arg(startMs)
-                               .arg(times.join(QLatin1Char(','))));
-    }
     if (!made->work.isFinished()) {
         made->plays << Made::Waiting{m_generation, startMs, std::move(heard)};
         return;
     }
     const VoicedVerse voiced = made->work.result();
     if (!voiced.clip.isEmpty())
-        sound(voiced.clip, startMs, heard);
+        sound(verse, voiced, startMs, heard);
     else if (heard)
         heard({0, startMs, true});
 }

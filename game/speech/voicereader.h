@@ -76,7 +76,7 @@ private:
     std::shared_ptr<Made> ensure(const HalfVerse &verse);
     QFuture<VoicedVerse> fromRecording(const HalfVerse &verse);
     void madeReady(Made &made);
-    void sound(const AudioClip &clip, qint64 startMs, const HeardHandler &heard);
+    void sound(const HalfVerse &verse, const VoicedVerse &voiced, qint64 startMs, const HeardHandler &heard);
     void clipHeard(const AudioOutput::ClipHeard &heard);
     // Drops the plays' handlers: told that their sound is lost, or (a stop) not told at all.
     void forgetHeard(bool lost);

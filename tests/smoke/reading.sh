@@ -21,7 +21,7 @@ main=$(wait_for_window 635 '*' "the main window")
 board=$(open_board "$main")
 xdotool key space
 wait_until 30 grep -q '^voice: play ' "$trace" || fail "開始 handed nothing to the voice"
-read -r _ _ poem half start times <<<"$(grep '^voice: play ' "$trace" | head -1)"
+read -r _ _ poem half start times clip <<<"$(grep '^voice: play ' "$trace" | head -1)"
 [ "$half" = upper ] || fail "the voice was handed a $half verse for a question"
 IFS=, read -r -a at <<<"$times"
 count=${#at[@]}

@@ -25,7 +25,7 @@ namespace {
 void usage(FILE *to)
 {
     std::fputs("usage: heard_analyze --recording REC.wav --timing REC.txt --clip CLIP.wav --expected-ns NS\n"
-               "                     [--search-ms 1500] [--min-gap-ms 1]\n",
+               "                     [--search-ms 1500] [--min-gap-ms 1] [--until-ms MS]\n",
                to);
 }
 
@@ -35,6 +35,7 @@ struct Options
     std::optional<qint64> expectedNs;
     double searchMs = 1500;
     double minGapMs = 1;
+    double untilMs = 0; // 0: the whole clip
 };
 
 bool parseNumber(const char *name, const char *text, double low, double high, double &into)
@@ -83,6 +84,10 @@ std::optional<Options> parse(int argc, char **argv)
             options.expectedNs = ns;
         } else if (!std::strcmp(arg, "--search-ms")) {
             if (!parseNumber(arg, value, 0, 60'000, options.searchMs))
+                return std::nullopt;
+        } else if (!std::strcmp(arg, "--until-ms")) {
+            // Only the clip's first MS is looked for and looked into.
+            if (!parseNumber(arg, value, 1, 600'000, options.untilMs))
                 return std::nullopt;
         } else if (!std::strcmp(arg, "--min-gap-ms")) {
             if (!parseNumber(arg, value, 0.02, 60'000, options.minGapMs))
@@ -133,8 +138,13 @@ int main(int argc, char **argv)
     const int rate = recording->rate;
     const qint64 expectedFrame = qint64(std::llround(timing->frameOfNs(*options->expectedNs)));
     const qint64 searchFrames = qint64(options->searchMs * rate / 1000);
+    // Only what was meant to be heard is looked for: what follows may have been cut short on
+    // purpose (a stop, the next clip taking over).
+    QList<qint16> heardPart = clip->samples;
+    if (options->untilMs > 0)
+        heardPart = heardPart.mid(0, qsizetype(options->untilMs * clip->rate / 1000));
     const HeardAnalysis::Location location =
-        HeardAnalysis::locateClip(recording->samples, rate, clip->samples, clip->rate, expectedFrame, searchFrames);
+        HeardAnalysis::locateClip(recording->samples, rate, heardPart, clip->rate, expectedFrame, searchFrames);
     if (!location.found()) {
         std::fprintf(stderr,
                      "heard_analyze: the clip was not heard within %.0f ms of the expected moment (frame %lld of "
@@ -146,7 +156,7 @@ int main(int argc, char **argv)
     const qint64 heardNs = timing->nsOfFrame(double(location.frame));
     const qint64 minGapFrames = std::max<qint64>(1, qint64(std::llround(options->minGapMs * rate / 1000)));
     const QList<HeardAnalysis::Gap> gaps = HeardAnalysis::dropouts(recording->samples, rate, location.frame,
-                                                                   clip->samples, clip->rate, minGapFrames);
+                                                                   heardPart, clip->rate, minGapFrames);
     qint64 longest = 0;
     for (const HeardAnalysis::Gap &gap : gaps)
         longest = std::max(longest, gap.frames);
