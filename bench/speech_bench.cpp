@@ -36,6 +36,7 @@
 #include "play/boardview.h"
 #include "play/boardwindow.h"
 #include "play/game.h"
+#include "play/questionlistener.h"
 #include "play/gamedialogs.h"
 #include "play/verticaltext.h"
 #include "poems/pronunciation.h"
@@ -44,12 +45,19 @@
 #include "shell/startup.h"
 #include "speech/audioclip.h"
 #include "speech/audiooutput.h"
+#include "speech/deviceaudiooutput.h"
 #include "speech/nullaudiooutput.h"
 #include "speech/readingchoice.h"
 #include "speech/synthesizer.h"
 #include "speech/voicereader.h"
 
+#include "heardanalysis.h"
+#include "heardtiming.h"
+#include "wavfile.h"
+
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QWindow>
@@ -221,6 +229,13 @@ std::vector<AudioOutput::ClipHeard> measureStarts(const SystemClock &clock, cons
 
 // ---- the game, reading aloud
 
+// What each settled question counted its take from.
+struct Takes final : QuestionListener
+{
+    void questionSettled(const QuestionReport &report) override { reports.push_back(report); }
+    std::vector<QuestionReport> reports;
+};
+
 // Everything one game needs, in the order the game's references require.
 struct Rig
 {
@@ -231,10 +246,12 @@ struct Rig
     NoDialogs dialogs;
     SystemClock clock;
     ClockSeededRandom random{clock};
-    VoiceReader reader{clock, std::make_unique<NullAudioOutput>(clock)};
+    VoiceReader reader;
     Game game{verses, settings, observed, dialogs, clock, random};
+    Takes takes;
 
-    Rig()
+    explicit Rig(std::unique_ptr<AudioOutput> output = nullptr)
+        : reader(clock, output ? std::move(output) : std::make_unique<NullAudioOutput>(clock))
     {
         verses.fill();
         // Long enough that no game ends while the benchmark plays.
@@ -247,6 +264,7 @@ struct Rig
         choice.voice = ReadingChoice::Voice::Synthesized;
         reader.setChoice(choice);
         game.setReader(&reader);
+        game.setQuestionListener(&takes);
     }
 };
 
@@ -256,6 +274,10 @@ struct Question
     std::size_t characters = 0;
     double startCallMs = 0;              // how long Start() held the game's thread
     AudioOutput::ClipHeard voice;
+    HalfVerseTimes times;
+    AudioClip clip;
+    std::vector<std::int64_t> paintNs;   // the strip's paint that first showed each character
+    QuestionReport take;
     std::vector<double> errorMs;         // paint − sound, one per character
     std::vector<double> writeErrorMs;    // the game's write − sound
     std::vector<double> scheduleErrorMs; // paint − (the voice's moment + the character's time)
@@ -277,7 +299,10 @@ Question playQuestion(Rig &rig, double originNs, int column)
     if (!window)
         fail("the board window went away before a question");
     std::optional<AudioOutput::ClipHeard> voice;
-    rig.reader.output()->setClipHeardHandler([&voice](const AudioOutput::ClipHeard &start) { voice = start; });
+    rig.reader.output()->setClipHeardHandler([&voice](const AudioOutput::ClipHeard &start) {
+        if (start.fromMs == 0 && !voice)
+            voice = start;
+    });
 
     Question result;
     result.column = column;
@@ -326,11 +351,161 @@ Question playQuestion(Rig &rig, double originNs, int column)
         result.scheduleErrorMs.push_back(paintMs - double(voice->scheduledMs + times.characterMs.at(qsizetype(k))));
     }
 
+    result.times = times;
+    result.clip = voiced.clip;
+    result.paintNs = strip.stamps();
+    const std::size_t takesBefore = rig.takes.reports.size();
     rig.game.digitPressed(rig.game.answerCard() + 1);
     if (rig.game.questionStarted())
         fail("the right pick did not settle the question");
+    if (rig.takes.reports.size() != takesBefore + 1)
+        fail("the right pick was not reported");
+    result.take = rig.takes.reports.back();
     rig.reader.output()->setClipHeardHandler({});
     return result;
+}
+
+// ---- heard: the game read aloud through a real sound server, what it played recorded
+
+// A private sound server whose null sink stands for the speakers, a recorder of its monitor, and
+// two busy processes on the machine's cores; all stopped when it goes.
+class HeardRun
+{
+public:
+    HeardRun()
+    {
+        if (!m_dir.isValid())
+            fail("no folder for the sound server");
+        const QString address = shell(QStringLiteral(". \"$1\" && soundserver_start \"$2\" >/dev/null && printf %s \"$PULSE_SERVER\""));
+        if (address.isEmpty())
+            fail("the private sound server did not start (scripts/deps installs PulseAudio)");
+        m_serverStarted = true;
+        // The game's output, made after this, goes to it.
+        qputenv("PULSE_SERVER", address.toLocal8Bit());
+        m_recorder.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_recorder.start(QStringLiteral(VELMO_HEARD_CAPTURE),
+                         {QStringLiteral("--server"), address, QStringLiteral("--sink"), QStringLiteral("velmo_null"),
+                          QStringLiteral("--out"), recording(), QStringLiteral("--timing"), timing(),
+                          QStringLiteral("--seconds"), QStringLiteral("900")});
+        if (!m_recorder.waitForStarted(10000))
+            fail("the recorder did not start");
+        if (!waitUntil([this] { return QFileInfo(recording()).size() > 48044; }, 20000))
+            fail("the recorder recorded nothing");
+        for (int k = 0; k < BusyProcesses; ++k) {
+            auto busy = std::make_unique<QProcess>();
+            busy->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            busy->waitForStarted(5000);
+            m_busy.push_back(std::move(busy));
+        }
+    }
+    ~HeardRun() { stop(); }
+
+    // Ends the load and the recording; what was recorded stays to be read.
+    void stop()
+    {
+        for (auto &busy : m_busy) {
+            busy->kill();
+            busy->waitForFinished(5000);
+        }
+        m_busy.clear();
+        if (m_recorder.state() != QProcess::NotRunning) {
+            m_recorder.terminate();
+            if (!m_recorder.waitForFinished(20000))
+                m_recorder.kill();
+        }
+        if (m_serverStarted) {
+            shell(QStringLiteral(". \"$1\" && soundserver_stop \"$2\""));
+            m_serverStarted = false;
+        }
+    }
+
+    QString recording() const { return m_dir.filePath(QStringLiteral("heard.wav")); }
+    QString timing() const { return m_dir.filePath(QStringLiteral("heard.txt")); }
+
+    static constexpr int BusyProcesses = 2;
+
+private:
+    QString shell(const QString &script)
+    {
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
+                                            QStringLiteral(VELMO_SOUNDSERVER_SCRIPT), m_dir.filePath(QStringLiteral("server"))});
+        if (!bash.waitForFinished(60000) || bash.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(bash.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_recorder;
+    std::vector<std::unique_ptr<QProcess>> m_busy;
+    bool m_serverStarted = false;
+};
+
+// What the recording heard of the questions: for each character, its paint against its heard
+// sound; for each take, its deciding moment against the heard sound; dropouts in each verse.
+struct Heard
+{
+    std::vector<double> paintMinusHeardMs;
+    std::vector<double> takeMinusHeardMs;
+    std::vector<double> toldMinusHeardMs; // the output's own word of when a verse was heard
+    int dropouts = 0;
+    double longestDropoutMs = 0;
+    double heardMinutes = 0;
+    double recordingOffsetMs = 0;
+    double recordingResidualUs = 0;
+};
+
+Heard analyseHeard(const HeardRun &run, const std::vector<Question> &questions, double originNs)
+{
+    QString error;
+    const std::optional<WavFile::Contents> recording = WavFile::read(run.recording(), &error);
+    if (!recording)
+        fail("the recording cannot be read: " + error.toStdString());
+    const std::optional<HeardTiming> timing = HeardTiming::read(run.timing(), &error);
+    if (!timing)
+        fail("the recording's timing cannot be read: " + error.toStdString());
+    Heard heard;
+    heard.recordingOffsetMs = timing->latencyMs;
+    heard.recordingResidualUs = timing->residualRmsUs;
+    const int rate = recording->rate;
+    for (const Question &q : questions) {
+        const HalfVerseTimes &times = q.times;
+        // Up to its last character's sound: what follows may be cut by the next question.
+        const qint64 untilMs = times.characterMs.last() + 50;
+        const QList<qint16> heardPart = q.clip.samples.mid(0, qsizetype(untilMs * q.clip.sampleRate / 1000));
+        // The output's word of it, the middle of the millisecond it gave, on CLOCK_MONOTONIC.
+        const double toldNs = originNs + (double(q.voice.heardMs) + 0.5) * 1e6;
+        const HeardAnalysis::Location at = HeardAnalysis::locateClip(
+            recording->samples, rate, heardPart, q.clip.sampleRate, qint64(std::llround(timing->frameOfNs(qint64(toldNs)))),
+            qint64(rate) * 3 / 2);
+        if (!at.found() || at.score < 0.8)
+            fail("a verse the game played was not found in the recording (score " + std::to_string(at.score) + ")");
+        const double startNs = double(timing->nsOfFrame(double(at.frame)));
+        heard.toldMinusHeardMs.push_back((toldNs - startNs) / 1e6);
+        double worstPaintMs = 0;
+        for (std::size_t k = 0; k < q.characters; ++k) {
+            const double soundNs = startNs + double(times.characterMs.at(qsizetype(k))) * 1e6;
+            heard.paintMinusHeardMs.push_back((double(q.paintNs[k]) - soundNs) / 1e6);
+            worstPaintMs = std::max(worstPaintMs, std::abs(heard.paintMinusHeardMs.back()));
+        }
+        std::printf("  verse of poem %d: the output said %+.2f ms from the recording's onset; the strip's worst "
+                    "paint %.2f ms from its sound\n",
+                    q.take.poemIndex + 1, heard.toldMinusHeardMs.back(), worstPaintMs);
+        const int deciding = q.take.decidingCharacter;
+        if (deciding >= 1 && deciding <= times.characterMs.size()) {
+            const double takeFromNs =
+                originNs + (double(q.take.startedMs) + double(q.take.decidingShownMs) + 0.5) * 1e6;
+            const double soundNs = startNs + double(times.characterMs.at(deciding - 1)) * 1e6;
+            heard.takeMinusHeardMs.push_back((takeFromNs - soundNs) / 1e6);
+        }
+        const QList<HeardAnalysis::Gap> gaps =
+            HeardAnalysis::dropouts(recording->samples, rate, at.frame, heardPart, q.clip.sampleRate, rate * 5 / 1000);
+        heard.dropouts += int(gaps.size());
+        for (const HeardAnalysis::Gap &gap : gaps)
+            heard.longestDropoutMs = std::max(heard.longestDropoutMs, double(gap.frames) * 1000.0 / rate);
+        heard.heardMinutes += double(untilMs) / 60000.0;
+    }
+    return heard;
 }
 
 std::vector<double> absolute(std::vector<double> values)
@@ -347,7 +522,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Program::configureApplication();
     requireXPlatform();
-    const Watchdog watchdog(300);
+    const Watchdog watchdog(600);
     const std::string loadBefore = loadAverage();
     const std::int64_t runStart = monotonicNs();
 
@@ -369,6 +544,26 @@ int main(int argc, char **argv)
             questions.push_back(playQuestion(rig, originNs, q % 2 ? VerseTable::KamiKana : VerseTable::KamiKanji));
             pause(300); // the player looks at the settled board before the next Start
         }
+    }
+    // ---- the game read aloud through a real sound server, under load, recorded
+    std::vector<Question> heardQuestions;
+    Heard heard;
+    std::string loadUnder;
+    {
+        HeardRun run;
+        SystemClock deviceClock;
+        Rig rig(std::make_unique<DeviceAudioOutput>(deviceClock));
+        waitForOpen(*rig.reader.output());
+        const double originNs = double(SystemClock::zeroOnMonotonicNs());
+        rig.game.openNewGame();
+        waitForBoard(rig);
+        for (int q = 0; q < MarkQuestions; ++q) {
+            heardQuestions.push_back(playQuestion(rig, originNs, q % 2 ? VerseTable::KamiKana : VerseTable::KamiKanji));
+            pause(300);
+        }
+        loadUnder = loadAverage();
+        run.stop();
+        heard = analyseHeard(run, heardQuestions, originNs);
     }
     const std::string loadAfter = loadAverage();
     const double runSeconds = double(monotonicNs() - runStart) / 1e9;
@@ -441,10 +636,44 @@ int main(int argc, char **argv)
     std::printf("mark error p99 %.2f ms, target under %.0f ms: %s\n", markP99, markTarget,
                 verdict(markP99, markTarget, 2));
 
+    const std::vector<double> heardErrors = absolute(heard.paintMinusHeardMs);
+    const std::vector<double> takeErrors = absolute(heard.takeMinusHeardMs);
+    const double heardP99 = percentile(heardErrors, 0.99);
+    const double takeP99 = percentile(takeErrors, 0.99);
+    const double dropoutsPerMinute = heard.heardMinutes > 0 ? double(heard.dropouts) / heard.heardMinutes : 0;
+    std::vector<double> heardLate;
+    for (const Question &q : heardQuestions)
+        heardLate.push_back(double(q.voice.latenessMs()));
+    std::printf("heard: %zu questions read aloud by a real game through a private PulseAudio server's null sink, "
+                "its monitor recorded, with %d busy processes on the cores (load average then: %s); %zu "
+                "characters\n",
+                heardQuestions.size(), HeardRun::BusyProcesses, loadUnder.c_str(), heard.paintMinusHeardMs.size());
+    std::printf("  the recording's own clock offset (its record latency, subtracted): %.3f ms; its clock line's "
+                "residual %.1f us rms\n",
+                heard.recordingOffsetMs, heard.recordingResidualUs);
+    std::printf("  each verse heard %.0f to %.0f ms after its moment as scheduled; the output's word of when "
+                "against the recording: median %+.2f ms, max |error| %.2f\n",
+                minOf(heardLate), maxOf(heardLate), median(heard.toldMinusHeardMs),
+                maxOf(absolute(heard.toldMinusHeardMs)));
+    std::printf("  character painted − its sound heard: median %+.2f ms, min %+.2f, max %+.2f; |error| p99 %.2f\n",
+                median(heard.paintMinusHeardMs), minOf(heard.paintMinusHeardMs), maxOf(heard.paintMinusHeardMs),
+                heardP99);
+    std::printf("  take counted from − its deciding sound heard: median %+.2f ms, max |error| %.2f, over %zu takes\n",
+                median(heard.takeMinusHeardMs), maxOf(takeErrors), takeErrors.size());
+    std::printf("  dropouts (digital silence over 5 ms where the verse sounds): %d in %.2f min of verses, "
+                "longest %.1f ms\n",
+                heard.dropouts, heard.heardMinutes, heard.longestDropoutMs);
+    std::printf("heard error p99 %.2f ms, target under 10 ms: %s\n", heardP99, verdict(heardP99, 10.0, 2));
+    std::printf("take origin error p99 %.2f ms, target under 10 ms: %s\n", takeP99, verdict(takeP99, 10.0, 2));
+
     std::printf("figure: speech.start_lateness_p95_ms = %.0f ms\n", latenessP95);
     std::printf("figure: speech.synth_ms = %.1f ms\n", warm);
     std::printf("figure: speech.synth_cold_ms = %.1f ms\n", synthesis.coldMs);
-    std::printf("figure: speech.mark_error_ms = %.2f ms\n", markP99);
+    std::printf("figure: speech.null_output_mark_error_ms = %.2f ms\n", markP99);
+    std::printf("figure: speech.heard_error_ms = %.2f ms\n", heardP99);
+    std::printf("figure: speech.take_origin_error_ms = %.2f ms\n", takeP99);
+    std::printf("figure: speech.dropouts_per_minute = %.2f /min\n", dropoutsPerMinute);
+    std::printf("figure: speech.recording_offset_ms = %.3f ms\n", heard.recordingOffsetMs);
     std::fflush(stdout);
     return 0;
 }

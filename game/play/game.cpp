@@ -348,6 +348,7 @@ void Game::reportSettled(qint64 settledMs, bool lost)
     const QList<int> board(m_boardPoems.begin(), m_boardPoems.begin() + m_boardPoemCount);
     report.decidingCharacter = decidingLength(m_verses, m_questionKamiColumn, report.poemIndex, board);
     const qint64 startMs = m_startMonotonicMs[m_questionNo];
+    report.startedMs = startMs;
     const int decidingIndex = report.decidingCharacter - 1;
     if (m_voiced && m_voiceTimed && decidingIndex >= 0 && decidingIndex < m_timeline.size()) {
         // Heard or not yet, the deciding sound's moment is known from the voice's own timing,

@@ -15,6 +15,9 @@ struct QuestionReport
     int cardCount = 0;    // cards dealt
     int revealSpeed = 0;  // tenths of a second a character, when the question settled
     int falseTouches = 0; // on this question, the losing one included
+    // When the question started (開始), on the game's monotonic clock: every time below counts
+    // from it.
+    qint64 startedMs = 0;
     // The right pick, or the losing touch: for a right pick the question's time as the game
     // counts it for the result.
     qint64 settledMs = 0;
