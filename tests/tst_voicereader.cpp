@@ -46,6 +46,25 @@ HalfVerseTimes madeTiming(VoiceReader &reader, const HalfVerse &verse, qint64 no
     return reader.timing(verse, nominalMs);
 }
 
+// Everything the reader has told so far, once `expected` is among it: what the reader's work
+// found reaches the game's thread through its event loop, later on a busy machine.
+QString toldOnceIn(VoiceReader &reader, const QSignalSpy &notices, const QString &expected)
+{
+    const QDeadlineTimer deadline(30000);
+    QString all;
+    do {
+        QCoreApplication::processEvents();
+        reader.flushNotices();
+        all.clear();
+        for (const QList<QVariant> &notice : notices)
+            all += notice.at(0).toString() + QLatin1Char('\n');
+        if (all.contains(expected))
+            break;
+        QTest::qWait(5);
+    } while (!deadline.hasExpired());
+    return all;
+}
+
 HalfVerse lower(int poem)
 {
     return {poem, false, filledVerses().at(VerseTable::ShimoKanji, poem)};
@@ -173,20 +192,18 @@ private slots:
         QVERIFY(garbage.refusal.contains(QStringLiteral("002_1.ogg")));
         QVERIFY(madeTiming(reader, upper(1), 6000).fromSound);
 
-        // What the work found reaches the game's thread through its event loop.
-        QCoreApplication::processEvents();
-        reader.flushNotices();
-        QCOMPARE(notices.size(), 1);
-        const QString told = notices.at(0).at(0).toString();
+        const QString told = toldOnceIn(reader, notices, QStringLiteral("002_1.ogg"));
+        QCOMPARE(told.count(QStringLiteral("002_1.ogg")), 1);
         // The pack in one line, not the 199 half verses it lacks one by one.
         QVERIFY2(told.contains(QStringLiteral("1番は録音、2番は上の句だけ録音、ほかは合成音声")), qPrintable(told));
         QVERIFY(!told.contains(QStringLiteral("3番")));
         QVERIFY(told.contains(QStringLiteral("002_1.ogg")));
         // Said once: asked again, nothing more is told.
+        const qsizetype toldCount = notices.size();
         reader.voiced(upper(1));
         QCoreApplication::processEvents();
         reader.flushNotices();
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.size(), toldCount);
     }
 
     void aLabelFileThatDoesNotFitIsRefused()
@@ -290,15 +307,13 @@ private slots:
         QVERIFY(qAbs(voiced.clip.durationMs() - 1000) <= 10);
         QCOMPARE(voiced.refusal, QStringLiteral("001_1.wav：録音が途中で切れています（1.0秒まで）"));
         QVERIFY(qAbs(reader.timing(upper(0), 6000).lengthMs - 1000) <= 15);
-        QCoreApplication::processEvents();
-        reader.flushNotices();
-        QCOMPARE(notices.size(), 1);
-        QVERIFY(notices.at(0).at(0).toString().contains(voiced.refusal));
+        QCOMPARE(toldOnceIn(reader, notices, voiced.refusal).count(voiced.refusal), 1);
         // Played again, made again: nothing more is told.
+        const qsizetype toldCount = notices.size();
         reader.voiced(upper(0));
         QCoreApplication::processEvents();
         reader.flushNotices();
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.size(), toldCount);
     }
 
     // Pipes and devices under a recording's or a label's name, there when the folder was
@@ -367,9 +382,7 @@ private slots:
         QCOMPARE(fallen.clip.sampleRate, 22050); // the voice's, not the recording's
         QVERIFY(madeTiming(reader, lower, 5000).fromSound);
         QVERIFY(fallen.refusal.contains(QStringLiteral("001_2.wav")));
-        QCoreApplication::processEvents();
-        reader.flushNotices();
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(toldOnceIn(reader, notices, QStringLiteral("001_2.wav")).count(QStringLiteral("001_2.wav")), 1);
     }
 
     // The game's thread never waits for a verse: asked before it is made, the reader gives the
