@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/fileexists.h"
 #include "platform/messagebox.h"
+#include "platform/notice.h"
 #include "platform/random.h"
 #include "platform/shiftjis.h"
 #include "platform/twips.h"
@@ -230,6 +231,85 @@ private slots:
         QCOMPARE(MessageBox::show(nullptr, request), QMessageBox::No);
         MessageBox::setResponder({});
         QCOMPARE(asked, QList<QString>{request.text});
+    }
+
+    // A notice keeps to a few short lines whatever it is given: a path of thousands of folders
+    // or a list of hundreds of half verses can neither stretch it off the screen nor hold the
+    // game's thread laying it out.
+    void noticesKeepToAFewShortLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("short") << QStringLiteral("録音のフォルダが見つかりません") << 1
+                               << QStringLiteral("録音のフォルダが見つかりません");
+        const QString deep = QStringLiteral("/d").repeated(10000);
+        QTest::newRow("deep path") << QStringLiteral("録音のフォルダが見つかりません：") + deep << 1
+                                   << QStringLiteral("録音のフォルダが見つかりません：") + deep.left(59 - 16) + QStringLiteral("…") + deep.right(59);
+        QStringList many;
+        for (int k = 1; k <= 202; ++k)
+            many << QStringLiteral("%1番：録音がありません").arg(k);
+        QTest::newRow("many lines") << many.join(QLatin1Char('\n')) << Notice::MaxLines << QStringLiteral("ほか195件");
+        QTest::newRow("megabytes") << QStringLiteral("x").repeated(2 * 1024 * 1024) << 1 << QString();
+    }
+    void noticesKeepToAFewShortLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(QString, lastLine);
+        const QStringList shown = Notice::shortened(text).split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), lines);
+        for (const QString &line : shown)
+            QVERIFY(line.size() <= Notice::MaxLineLength);
+        if (!lastLine.isEmpty())
+            QCOMPARE(shown.last(), lastLine);
+    }
+
+    // A notice opens beside the main window, clear of the board and the field wherever there
+    // is room, and never off the screen.
+    void noticesOpenClearOfTheGame_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QList<QRect>>("windows");
+        QTest::addColumn<QRect>("screen");
+        const QRect screen(0, 0, 1600, 1200);
+        const QRect strip(0, 0, 1600, 60); // the main window, a strip across the top
+        QTest::newRow("nothing else open") << strip << QList<QRect>{} << screen;
+        QTest::newRow("the board below the main window") << strip << QList<QRect>{{0, 70, 900, 460}} << screen;
+        // Room only to the field's right, between it and the results below it.
+        QTest::newRow("the field and its results")
+            << strip << QList<QRect>{{0, 70, 1100, 732}, {300, 820, 900, 300}} << screen;
+        QTest::newRow("a main window at the screen's foot") << QRect(0, 1150, 800, 50) << QList<QRect>{} << screen;
+    }
+    void noticesOpenClearOfTheGame()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QList<QRect>, windows);
+        QFETCH(QRect, screen);
+        const QSize size(420, 160);
+        const QRect box(Notice::placement(main, size, screen, windows + QList<QRect>{main}), size);
+        QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("%1,%2").arg(box.x()).arg(box.y())));
+        for (const QRect &window : windows + QList<QRect>{main})
+            QVERIFY2(!box.intersects(window), qPrintable(QStringLiteral("%1,%2").arg(box.x()).arg(box.y())));
+    }
+
+    // Shown, a notice takes neither the keyboard from the window the player plays in nor a
+    // second box for a second problem of its kind.
+    void aNoticeNeverTakesTheKeysAndJoinsTheOneOpen()
+    {
+        QMainWindow main;
+        main.resize(600, 60);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QMessageBox *first = Notice::show(&main, QStringLiteral("一つめ"), QStringLiteral("TestNotice"));
+        QVERIFY(first->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(first->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QCOMPARE(first->windowModality(), Qt::NonModal);
+        QMessageBox *second = Notice::show(&main, QStringLiteral("二つめ"), QStringLiteral("TestNotice"));
+        QCOMPARE(second, first);
+        QCOMPARE(first->text(), QStringLiteral("一つめ\n二つめ"));
+        first->close();
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "poems/sounds.h"
 #include "speech/labelfile.h"
 #include "speech/pcmconverter.h"
+#include "speech/recordingcoverage.h"
 #include "speech/recordingdecoder.h"
 #include "speech/recordingfolder.h"
 #include "speech/regularfile.h"
@@ -110,6 +111,43 @@ class TestRecordings : public QObject
     Q_OBJECT
 
 private slots:
+    // What a pack of recordings covers, said in one line however many half verses it lacks.
+    void aPackIsSummedUpInOneLine_data()
+    {
+        QTest::addColumn<QList<int>>("wholePoems"); // 0 the 序歌, 1..100 the poems
+        QTest::addColumn<QList<int>>("upperOnly");
+        QTest::addColumn<QString>("said");
+        QList<int> all;
+        for (int poem = 0; poem <= 100; ++poem)
+            all << poem;
+        QTest::newRow("all") << all << QList<int>{} << QString();
+        QTest::newRow("none") << QList<int>{} << QList<int>{} << QStringLiteral("録音が一つもありません。すべて合成音声で読みます");
+        QTest::newRow("序歌 and the first six") << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<int>{}
+                                                << QStringLiteral("序歌と1〜6番は録音、ほかは合成音声");
+        QTest::newRow("gaps and halves") << QList<int>{1, 2, 3, 9, 20, 21} << QList<int>{12}
+                                         << QStringLiteral("1〜3、9、20〜21番は録音、12番は上の句だけ録音、ほかは合成音声");
+        QList<int> scattered;
+        for (int poem = 1; poem <= 99; poem += 2)
+            scattered << poem;
+        QTest::newRow("scattered") << scattered << QList<int>{}
+                                   << QStringLiteral("1、3、5、7番などは録音、ほかは合成音声");
+    }
+    void aPackIsSummedUpInOneLine()
+    {
+        QFETCH(QList<int>, wholePoems);
+        QFETCH(QList<int>, upperOnly);
+        QFETCH(QString, said);
+        QList<HalfVerse> present;
+        const auto verseOf = [](int poem, bool upper) {
+            return HalfVerse{poem == 0 ? HalfVerse::Prelude : poem - 1, upper, QString()};
+        };
+        for (const int poem : wholePoems)
+            present << verseOf(poem, true) << verseOf(poem, false);
+        for (const int poem : upperOnly)
+            present << verseOf(poem, true);
+        QCOMPARE(recordingCoverage(present), said);
+    }
+
     void init() { m_folder = enterFreshFolder(); }
 
     void folderFindsEachHalfVerseInAnyCase_data();

@@ -98,8 +98,22 @@ QMessageBox *show(QWidget *anchor, const QString &text, const QString &objectNam
 QPoint placement(const QRect &anchor, const QSize &size, const QRect &screen, const QList<QRect> &avoid)
 {
     const int gap = 8;
+    // On the screen, whatever else: a box half off it has its button off it.
+    const auto onScreen = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() + 1)));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() + 1)));
+        return at;
+    };
+    const auto overlap = [&](QPoint at) {
+        qint64 area = 0;
+        for (const QRect &window : avoid) {
+            const QRect common = QRect(at, size).intersected(window);
+            area += qint64(common.width()) * common.height();
+        }
+        return area;
+    };
     // Below the main window at its right end and at its left, then the screen's corners.
-    const QList<QPoint> candidates{
+    QList<QPoint> candidates{
         {anchor.right() - size.width() + 1, anchor.bottom() + 1 + gap},
         {anchor.left(), anchor.bottom() + 1 + gap},
         {screen.right() - size.width() + 1 - gap, screen.bottom() - size.height() + 1 - gap},
@@ -107,23 +121,27 @@ QPoint placement(const QRect &anchor, const QSize &size, const QRect &screen, co
         {screen.right() - size.width() + 1 - gap, screen.top() + gap},
         {screen.left() + gap, screen.top() + gap},
     };
-    QPoint best = candidates.first();
+    // Then anywhere free, nearest the first: the windows may leave room only between them.
+    const QPoint preferred = onScreen(candidates.first());
+    QList<QPoint> anywhere;
+    for (int y = screen.top(); y + size.height() <= screen.bottom() + 1; y += gap)
+        for (int x = screen.left(); x + size.width() <= screen.right() + 1; x += gap)
+            anywhere << QPoint(x, y);
+    std::stable_sort(anywhere.begin(), anywhere.end(), [&](const QPoint &a, const QPoint &b) {
+        return (a - preferred).manhattanLength() < (b - preferred).manhattanLength();
+    });
+    candidates << anywhere;
+
+    QPoint best = preferred;
     qint64 bestOverlap = std::numeric_limits<qint64>::max();
-    for (QPoint at : candidates) {
-        // On the screen, whatever else: a box half off it has its button off it.
-        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() + 1)));
-        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() + 1)));
-        const QRect box(at, size);
-        qint64 overlap = 0;
-        for (const QRect &window : avoid) {
-            const QRect common = box.intersected(window);
-            overlap += qint64(common.width()) * common.height();
-        }
-        if (overlap < bestOverlap) {
+    for (const QPoint &candidate : std::as_const(candidates)) {
+        const QPoint at = onScreen(candidate);
+        const qint64 area = overlap(at);
+        if (area < bestOverlap) {
             best = at;
-            bestOverlap = overlap;
+            bestOverlap = area;
         }
-        if (overlap == 0)
+        if (area == 0)
             break;
     }
     return best;
