@@ -280,6 +280,9 @@ private slots:
         QTest::newRow("the field and its results")
             << strip << QList<QRect>{{0, 70, 1100, 732}, {300, 820, 900, 300}} << screen;
         QTest::newRow("a main window at the screen's foot") << QRect(0, 1150, 800, 50) << QList<QRect>{} << screen;
+        // Beside a main window that leaves room: where the board, opening later below it, never
+        // comes.
+        QTest::newRow("beside a narrow main window") << QRect(0, 0, 636, 60) << QList<QRect>{} << screen;
     }
     void noticesOpenClearOfTheGame()
     {
@@ -288,6 +291,8 @@ private slots:
         QFETCH(QRect, screen);
         const QSize size(420, 160);
         const QRect box(Notice::placement(main, size, screen, windows + QList<QRect>{main}), size);
+        if (main.width() < screen.width() - size.width())
+            QVERIFY2(box.left() > main.right(), qPrintable(QStringLiteral("%1,%2").arg(box.x()).arg(box.y())));
         QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("%1,%2").arg(box.x()).arg(box.y())));
         for (const QRect &window : windows + QList<QRect>{main})
             QVERIFY2(!box.intersects(window), qPrintable(QStringLiteral("%1,%2").arg(box.x()).arg(box.y())));

@@ -112,8 +112,11 @@ QPoint placement(const QRect &anchor, const QSize &size, const QRect &screen, co
         }
         return area;
     };
-    // Below the main window at its right end and at its left, then the screen's corners.
+    // Beside the main window, where the board and the field, which open below it, never come;
+    // then below it at its right end and at its left, then the screen's corners.
     QList<QPoint> candidates{
+        {anchor.right() + 1 + gap, anchor.top()},
+        {anchor.left() - size.width() - gap, anchor.top()},
         {anchor.right() - size.width() + 1, anchor.bottom() + 1 + gap},
         {anchor.left(), anchor.bottom() + 1 + gap},
         {screen.right() - size.width() + 1 - gap, screen.bottom() - size.height() + 1 - gap},
