@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "fakes/fakeclock.h"
 #include "wavfixture.h"
 
 #include "platform/clock.h"
@@ -63,6 +64,16 @@ QString toldOnceIn(VoiceReader &reader, const QSignalSpy &notices, const QString
         QTest::qWait(5);
     } while (!deadline.hasExpired());
     return all;
+}
+
+bool leftChannelHasSound(const QByteArray &tape)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(tape.constData());
+    for (qsizetype i = 0; i < tape.size() / 2; i += 2) {
+        if (samples[i] != 0)
+            return true;
+    }
+    return false;
 }
 
 HalfVerse lower(int poem)
@@ -435,6 +446,28 @@ private slots:
         // Not where it was due, but from the first frame the sink had not yet handed, which was
         // due at most one of its 5 ms pulls before the play was asked for.
         QVERIFY2(heard.first().startMs >= askedAt - 10, qPrintable(QString::number(heard.first().startMs - askedAt)));
+    }
+
+    // A play asked for before its verse was made, whose verse comes long after its moment, is
+    // not played trailing the reading: the reading is told its sound is lost, and counts from
+    // the strip.
+    void aVoiceMadeTooLateIsNeverPlayed()
+    {
+        FakeClock readingClock; // stands still while the voice is made, then jumps past the moment
+        SystemClock outputClock;
+        auto output = std::make_unique<NullAudioOutput>(outputClock);
+        NullAudioOutput *sink = output.get();
+        VoiceReader reader(readingClock, std::move(output));
+        reader.setChoice(reading());
+        QList<HeardStart> heard;
+        const HalfVerse verse = upper(6);
+        QVERIFY(!reader.isReady(verse));
+        reader.play(verse, readingClock.monotonicMs(), [&heard](const HeardStart &start) { heard << start; });
+        readingClock.advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 30000);
+        QVERIFY(heard.first().lost);
+        QCOMPARE(heard.first().fromMs, 0);
+        QVERIFY(!leftChannelHasSound(sink->handed()));
     }
 
     void aVanishingOutputIsToldOnceAndTheGameGoesOnInSilence()
