@@ -33,6 +33,14 @@ struct VoicedRig : Rig
         game.openNewGame();
     }
     QString verse() const { return kami(Poem); }
+    // The question dealt again with its upper verse in kana, one sound every `stepMs`.
+    void inKana(qint64 stepMs)
+    {
+        settings.kamiMode = 2;
+        script(Poem);
+        game.openNewGame();
+        reader.soundEvery(stepMs, verse().size());
+    }
 };
 
 } // namespace
@@ -123,10 +131,7 @@ void TestGameReading::eachCharacterAppearsWhenItsSoundBegins()
 void TestGameReading::takesAreMeasuredFromTheDecidingSound()
 {
     VoicedRig rig;
-    rig.settings.kamiMode = 2;
-    rig.script(Poem);
-    rig.game.openNewGame();
-    rig.reader.soundEvery(300, rig.verse().size());
+    rig.inKana(300);
     rig.game.Start();
     // あきのたの beside あしびきの: decided at its second sound, and taken before it.
     rig.clock.advance(Game::VoiceLeadMs + 100);
@@ -188,11 +193,8 @@ void TestGameReading::theStripAndTheTakeFollowTheSoundAsItIsHeard()
     QFETCH(qint64, stallFromMs);
     QFETCH(qint64, stallMs);
     VoicedRig rig;
-    rig.settings.kamiMode = 2;
-    rig.script(Poem);
-    rig.game.openNewGame();
     constexpr qint64 StepMs = 300;
-    rig.reader.soundEvery(StepMs, rig.verse().size());
+    rig.inKana(StepMs);
     rig.game.Start();
     const qint64 scheduled = rig.reader.plays.at(0).startMs;
     // The output says where it placed the sound before any of it is heard.
@@ -251,10 +253,7 @@ void TestGameReading::aVerseNotMadeHoldsTheReadingUntilItIs()
 void TestGameReading::aSoundTheOutputLostCountsFromTheStrip()
 {
     VoicedRig rig;
-    rig.settings.kamiMode = 2;
-    rig.script(Poem);
-    rig.game.openNewGame();
-    rig.reader.soundEvery(300, rig.verse().size());
+    rig.inKana(300);
     rig.game.Start();
     rig.reader.hear(rig.reader.plays.at(0).startMs);
     rig.clock.advance(Game::VoiceLeadMs + 100);

@@ -776,15 +776,7 @@ private slots:
         reader.hides = voiceOnly;
         constexpr qint64 StepMs = 150;
         constexpr qint64 HeldMs = 4000; // longer than the 余韻 at ×1
-        reader.timesOf = [](const HalfVerse &verse) {
-            HalfVerseTimes times;
-            for (qsizetype k = 0; k < verse.text.size(); ++k)
-                times.characterMs << k * StepMs;
-            times.lengthMs = verse.text.size() * StepMs;
-            times.heldMs = HeldMs;
-            times.fromSound = true;
-            return times;
-        };
+        reader.soundEveryCharacter(StepMs, HeldMs);
         rig.match.setReader(&reader);
         QVERIFY(rig.match.start(fourCardDeal(), quickChoice()));
         // The 序歌's two halves and the first poem, made ready before the reading needs them.
@@ -835,14 +827,7 @@ private slots:
         constexpr qint64 StepMs = 200;
         constexpr qint64 LateMs = 170;
         constexpr qint64 StallMs = 120;
-        reader.timesOf = [](const HalfVerse &verse) {
-            HalfVerseTimes times;
-            for (qsizetype k = 0; k < verse.text.size(); ++k)
-                times.characterMs << k * StepMs;
-            times.lengthMs = verse.text.size() * StepMs;
-            times.fromSound = true;
-            return times;
-        };
+        reader.soundEveryCharacter(StepMs);
         rig.match.setReader(&reader);
         QVERIFY(rig.match.start(fourCardDeal(), quickChoice()));
         QVERIFY(rig.runUntil([&] { return reader.plays.size() == 4; }));

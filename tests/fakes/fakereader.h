@@ -52,6 +52,20 @@ public:
         times.lengthMs = characters * stepMs;
         times.fromSound = true;
     }
+    // Every verse, whatever its length, sounds one character every `stepMs`, and holds its last
+    // sound `heldMs` more.
+    void soundEveryCharacter(qint64 stepMs, qint64 heldMs = 0)
+    {
+        timesOf = [stepMs, heldMs](const HalfVerse &verse) {
+            HalfVerseTimes verseTimes;
+            for (qsizetype k = 0; k < verse.text.size(); ++k)
+                verseTimes.characterMs << k * stepMs;
+            verseTimes.lengthMs = verse.text.size() * stepMs;
+            verseTimes.heldMs = heldMs;
+            verseTimes.fromSound = true;
+            return verseTimes;
+        };
+    }
     // The verses are made: whatever waited for them goes on.
     void makeReady()
     {
