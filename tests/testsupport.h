@@ -16,8 +16,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 // The poem table as the game fills it at start-up, built once per test program.
 inline const VerseTable &filledVerses()
@@ -76,6 +79,31 @@ inline void writeFile(const QString &name, const QByteArray &content)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), content.size());
 }
+
+// Every file write beyond a few bytes fails, as on a full disk, while it lives.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = m_old;
+        tiny.rlim_cur = 4;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &tiny) == 0;
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    struct rlimit m_old {};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
 
 // A new empty folder made the current one, so that a test never touches real files.
 inline std::unique_ptr<QTemporaryDir> enterFreshFolder()

@@ -3,6 +3,7 @@
 #include "shell/commandline.h"
 #include "training/history/historystore.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
@@ -201,6 +202,49 @@ private slots:
         QVERIFY(S_ISFIFO(after.st_mode));
         QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("pipe")});
+    }
+
+    void exportIntoTheHistoryItselfIsRefused_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("throughLink"); // the name given is a link to the history's
+
+        QTest::newRow("the history") << true << false;
+        QTest::newRow("no history yet") << false << false;
+        QTest::newRow("a link to a history not made yet") << false << true;
+    }
+
+    // Before the first answer the history's folder may already be there, and the file the
+    // help names must still never become a CSV that the next answer cannot be written to.
+    void exportIntoTheHistoryItselfIsRefused()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, throughLink);
+        QTemporaryDir home;
+        const QString history = home.filePath(QStringLiteral("Velmo/Velmo/history.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(history).absolutePath()));
+        if (exists) {
+            HistoryStore store(history);
+            HistoryAnswer answer;
+            answer.at = QDateTime(QDate(2026, 12, 17), QTime(10, 0));
+            answer.beginsGame = true;
+            answer.questionNo = 1;
+            QList<HistoryAnswer> answers{answer};
+            QVERIFY(store.record(answers));
+        }
+        QString target = history;
+        if (throughLink) {
+            target = home.filePath(QStringLiteral("answers.csv"));
+            QVERIFY(QFile::link(history, target));
+        }
+        const Outcome outcome = runVelmo({QStringLiteral("--export-history"), target}, Japanese, home.path());
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains(QStringLiteral("練習の記録のファイルそのものには書き出せません")), qPrintable(outcome.err));
+        QVERIFY(outcome.out.isEmpty());
+        if (exists)
+            QCOMPARE(HistoryStore(history).summary().answerCount, 1);
+        else
+            QVERIFY(!QFileInfo::exists(history));
     }
 
     void exportsWriteTheMenusFiles()

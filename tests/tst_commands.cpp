@@ -44,31 +44,6 @@ Values valuesOf(const Settings &s)
 
 const Values Defaults{5, 8, 8, 4, 0, 2};
 
-// Every file write beyond a few bytes fails, as on a full disk, while it lives.
-class FullDisk
-{
-public:
-    FullDisk()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit tiny = m_old;
-        tiny.rlim_cur = 4;
-        m_active = ::setrlimit(RLIMIT_FSIZE, &tiny) == 0;
-    }
-    ~FullDisk()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool isActive() const { return m_active; }
-
-private:
-    struct rlimit m_old {};
-    void (*m_handler)(int) = nullptr;
-    bool m_active = false;
-};
-
 QString browserText(const QString &file)
 {
     HelpViewer *window = helpWindowFor(file);

@@ -18,12 +18,19 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TimedFrom)
 
@@ -387,6 +394,10 @@ private slots:
     void pendingLinesOfEarlierRunsStillRead_data();
     void pendingLinesOfEarlierRunsStillRead();
     void pendingPathThatIsAPipeHoldsNothingUp();
+    void pendingFileChangesNothingButARegularFileOfItsOwn_data();
+    void pendingFileChangesNothingButARegularFileOfItsOwn();
+    void menusExportNeverTakesTheHistorysOwnPlace_data();
+    void menusExportNeverTakesTheHistorysOwnPlace();
     void mendedHistoryIsWrittenAgain_data();
     void mendedHistoryIsWrittenAgain();
     void historyDeletedOrReplacedWhilePlayingIsMadeAgain_data();
@@ -1606,6 +1617,161 @@ void TestHistory::pendingPathThatIsAPipeHoldsNothingUp()
     handOver(recorder, 1, 60);
     QVERIFY(recorder.waitUntilWritten(10000));
     QCOMPARE(answersIn(path).size(), 1);
+}
+
+void TestHistory::pendingFileChangesNothingButARegularFileOfItsOwn_data()
+{
+    QTest::addColumn<QString>("place"); // what stands at the pending file's name
+    QTest::addColumn<QString>("kind");  // the words its refusal names; empty when it is written
+
+    QTest::newRow("regular file") << QStringLiteral("file") << QString();
+    QTest::newRow("link to a file") << QStringLiteral("link to a file") << QStringLiteral("シンボリックリンク");
+    QTest::newRow("link to a folder") << QStringLiteral("link to a folder") << QStringLiteral("シンボリックリンク");
+    QTest::newRow("pipe") << QStringLiteral("pipe") << QStringLiteral("パイプ");
+    QTest::newRow("character device") << QStringLiteral("device") << QStringLiteral("装置");
+    QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("ソケット");
+    QTest::newRow("full disk") << QStringLiteral("full disk") << QStringLiteral("ディスクの空き");
+}
+
+// The pending file is written when the history cannot be: nothing else of that name (another
+// file behind a link, a device, a pipe nobody reads) may be replaced, followed or waited on,
+// and a disk that fills up while it is written leaves the last whole file.
+void TestHistory::pendingFileChangesNothingButARegularFileOfItsOwn()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString pending = HistoryRecorder::pendingPath(dir.filePath(QStringLiteral("history.db")));
+    const QByteArray name = QFile::encodeName(pending);
+    const QString other = dir.filePath(QStringLiteral("copy.txt"));
+    const QByteArray othersText = "another program's file\n";
+    writeFile(other, othersText);
+    const QList<PendingFile::Batch> older{{5, {answerOn(3, true)}}};
+    const QList<PendingFile::Batch> newer{{9, {answerOn(1, true), answerOn(2, false)}}};
+    int socket = -1;
+    const auto closeSocket = qScopeGuard([&] {
+        if (socket >= 0)
+            ::close(socket);
+    });
+
+    if (place == QLatin1String("file") || place == QLatin1String("full disk")) {
+        QVERIFY(PendingFile::write(pending, older));
+    } else if (place == QLatin1String("link to a file")) {
+        QVERIFY(QFile::link(other, pending));
+    } else if (place == QLatin1String("link to a folder")) {
+        QVERIFY(QFile::link(dir.path(), pending));
+    } else if (place == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (place == QLatin1String("device")) {
+        // The numbers of the null device.
+        if (::geteuid() != 0 || ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("only root can make a device node, and not in every container");
+    } else if (place == QLatin1String("socket")) {
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(name.size()) >= sizeof(address.sun_path))
+            QSKIP("the temporary folder's path is too long for a socket");
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+    const bool regular = S_ISREG(before.st_mode);
+    const QByteArray oldText = regular ? contentOf(pending) : QByteArray();
+
+    QString error;
+    bool written = false;
+    if (place == QLatin1String("full disk")) {
+        FullDisk disk;
+        if (!disk.isActive())
+            QSKIP("the file size limit cannot be lowered here");
+        written = PendingFile::write(pending, newer, &error);
+    } else {
+        written = PendingFile::write(pending, newer, &error);
+    }
+
+    if (kind.isEmpty()) {
+        QVERIFY2(written, qPrintable(error));
+        const QList<PendingFile::Batch> read = PendingFile::read(pending);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().id, qint64(9));
+        QVERIFY(PendingFile::update(pending, {}, {9}, &error));
+        QVERIFY(!QFileInfo::exists(pending));
+        return;
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.contains(kind) && error.contains(QDir::toNativeSeparators(pending)), qPrintable(error));
+    if (regular) {
+        // The file it was, byte for byte, and still read.
+        QCOMPARE(contentOf(pending), oldText);
+        QCOMPARE(PendingFile::read(pending).size(), 1);
+        return;
+    }
+    // Reading, adding to it and removing it after a replay are refused the same way, and a
+    // pipe is never opened, so nothing waits for a writer.
+    error.clear();
+    QVERIFY(PendingFile::read(pending, &error).isEmpty());
+    QVERIFY2(error.contains(kind), qPrintable(error));
+    error.clear();
+    QVERIFY(!PendingFile::update(pending, newer, {}, &error));
+    QVERIFY2(error.contains(kind), qPrintable(error));
+    QVERIFY(!PendingFile::update(pending, {}, {5, 9}));
+    struct stat after {};
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(contentOf(other), othersText);
+    QVERIFY(QFileInfo(dir.path()).isDir());
+}
+
+void TestHistory::menusExportNeverTakesTheHistorysOwnPlace_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("throughLink"); // the name chosen is a link to the history's
+
+    QTest::newRow("the history") << true << false;
+    QTest::newRow("no history yet") << false << false;
+    QTest::newRow("a link to the history") << true << true;
+    QTest::newRow("a link to a history not made yet") << false << true;
+}
+
+// Written before the first answer, the CSV would stand where the history goes, and nothing
+// would be recorded from then on.
+void TestHistory::menusExportNeverTakesTheHistorysOwnPlace()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    if (exists) {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(2, true)));
+    }
+    QString chosen = path;
+    if (throughLink) {
+        chosen = dir.filePath(QStringLiteral("全記録.csv"));
+        QVERIFY(QFile::link(path, chosen));
+    }
+    QList<MessageBox::Request> told;
+    MessageBox::setResponder([&](const MessageBox::Request &request) {
+        told << request;
+        return QMessageBox::Ok;
+    });
+    const auto forget = qScopeGuard([] { MessageBox::setResponder({}); });
+    {
+        Training training(filledVerses(), path);
+        training.exportAnswers(nullptr, [&](QWidget *, const QString &, const QString &) { return chosen; });
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].icon, QMessageBox::Warning);
+    QVERIFY2(told[0].text.contains(QStringLiteral("練習の記録のファイルそのものには書き出せません")), qPrintable(told[0].text));
+    if (QFileInfo::exists(path))
+        QVERIFY(!contentOf(path).startsWith("日時"));
+    HistoryStore store(path);
+    QVERIFY(recordOne(store, answerOn(5, true)));
+    QCOMPARE(answersIn(path).size(), exists ? 2 : 1);
 }
 
 void TestHistory::mendedHistoryIsWrittenAgain_data()

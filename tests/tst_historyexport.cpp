@@ -231,7 +231,7 @@ private slots:
         writeFile(path, QByteArray(100000, 'x'));
 
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, kimariji, path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writeAnswers(store, store.path(), kimariji, path, &error), qPrintable(error));
         QVERIFY(error.isEmpty());
         const QList<QStringList> rows = readCsv(path);
         QCOMPARE(rows.size(), 5);
@@ -296,7 +296,7 @@ private slots:
 
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writeAnswers(store, store.path(), filledKimariji(), path, &error), qPrintable(error));
         const QList<QStringList> rows = readCsv(path);
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows.at(0), AnswersHeader);
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(store.record(answers));
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writeAnswers(store, store.path(), filledKimariji(), path, &error), qPrintable(error));
         const QList<QStringList> rows = readCsv(path);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).at(0), expected);
@@ -346,7 +346,7 @@ private slots:
         HistoryStore store(m_historyPath);
         const QString path = m_dir->filePath(QStringLiteral("answers.csv"));
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error), qPrintable(error));
+        QVERIFY2(HistoryExport::writeAnswers(store, store.path(), filledKimariji(), path, &error), qPrintable(error));
         QCOMPARE(readCsv(path), QList<QStringList>{AnswersHeader});
     }
 
@@ -442,7 +442,7 @@ private slots:
         const KimarijiTable kimariji(verses);
 
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, kimariji, path, &error));
+        QVERIFY(!HistoryExport::writeAnswers(store, store.path(), kimariji, path, &error));
         QVERIFY2(error.startsWith(QStringLiteral("練習の記録を書き出せませんでした。\n\n")), qPrintable(error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
@@ -520,7 +520,7 @@ private slots:
         HistoryStore store(m_historyPath);
 
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), path, &error));
+        QVERIFY(!HistoryExport::writeAnswers(store, store.path(), filledKimariji(), path, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.contains(words), qPrintable(error));
         QVERIFY2(error.contains(m_historyPath), qPrintable(error));
@@ -581,7 +581,7 @@ private slots:
         const KimarijiTable kimariji(verses);
 
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, kimariji, path, &error));
+        QVERIFY(!HistoryExport::writeAnswers(store, store.path(), kimariji, path, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(reason), qPrintable(error));
         error.clear();
         QVERIFY(!HistoryExport::writePoems(store.summary(), m_historyPath, verses, kimariji, path, &error));
@@ -605,7 +605,7 @@ private slots:
         };
         bool cancelled = true;
         QString error;
-        QVERIFY2(HistoryExport::writeAnswers(store, filledKimariji(), path, &error, tell, &cancelled),
+        QVERIFY2(HistoryExport::writeAnswers(store, store.path(), filledKimariji(), path, &error, tell, &cancelled),
                  qPrintable(error));
         QVERIFY(!cancelled);
         QCOMPARE(readCsv(path).size(), 1 + 600);
@@ -645,7 +645,7 @@ private slots:
         };
         bool cancelled = false;
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), path, &error, tell, &cancelled));
+        QVERIFY(!HistoryExport::writeAnswers(store, store.path(), filledKimariji(), path, &error, tell, &cancelled));
         QVERIFY(cancelled);
         QVERIFY2(!error.contains(QStringLiteral("書き出せませんでした")), qPrintable(error));
         QCOMPARE(entries(m_dir->path()), before);
@@ -675,7 +675,7 @@ private slots:
         QVERIFY(store.record(answers));
 
         QString error;
-        QVERIFY(!HistoryExport::writeAnswers(store, filledKimariji(), m_historyPath, &error));
+        QVERIFY(!HistoryExport::writeAnswers(store, store.path(), filledKimariji(), m_historyPath, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(m_historyPath)), qPrintable(error));
         // Wherever the history lives, not only in the per-user data location.
         error.clear();
@@ -684,6 +684,22 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("練習の記録のファイルそのものには書き出せません")), qPrintable(error));
         HistoryStore reopened(m_historyPath);
         QCOMPARE(reopened.summary().answerCount, answers.size());
+    }
+
+    // Before the first answer the store reads an empty history in the file's place; the
+    // file's name, however it is spelled, is still never a place for the CSV.
+    void theHistoryNotMadeYetIsNeverTheTarget()
+    {
+        const QString historyPath = m_dir->filePath(QStringLiteral("new/history.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(historyPath).absolutePath()));
+        HistoryStore store(HistoryStore::pathForReading(historyPath));
+        for (const QString &target : {historyPath, m_dir->filePath(QStringLiteral("new/./../new/history.db")),
+                                      historyPath + QStringLiteral("-journal")}) {
+            QString error;
+            QVERIFY(!HistoryExport::writeAnswers(store, historyPath, filledKimariji(), target, &error));
+            QVERIFY2(error.contains(QStringLiteral("練習の記録のファイルそのものには書き出せません")), qPrintable(error));
+            QVERIFY(!QFileInfo::exists(target));
+        }
     }
 
 private:

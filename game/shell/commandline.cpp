@@ -269,7 +269,7 @@ int run(int argc, char *argv[])
         const QString path = parser.value(exportHistory);
         HistoryStore store(HistoryStore::pathForReading(historyPath));
         QString error;
-        report(HistoryExport::writeAnswers(store, kimariji, path, &error), path, error);
+        report(HistoryExport::writeAnswers(store, historyPath, kimariji, path, &error), path, error);
     }
     if (parser.isSet(exportPoems)) {
         const QString path = parser.value(exportPoems);

@@ -248,7 +248,7 @@ Training::ExportOutcome Training::exportAnswersAway(QWidget *parent, const QStri
     std::unique_ptr<QThread> worker(QThread::create([&] {
         HistoryStore store(HistoryStore::pathForReading(m_historyPath), ReadBusyTimeoutMs);
         done = HistoryExport::writeAnswers(
-            store, m_kimariji, path, &threadError,
+            store, m_historyPath, m_kimariji, path, &threadError,
             [&](qint64 rows, qint64 of) {
                 written = rows;
                 total = of;

@@ -17,10 +17,10 @@ QString refusal(const QString &path)
         return QStringLiteral("ファイルの名前がありません。");
     // Follows a link, so that a link to a pipe counts as the pipe, and a link to a file is
     // written through to the file.
-    const QFileInfo target(path);
-    if (target.isDir())
+    const QString kind = notRegularFile(path, true);
+    if (kind == QStringLiteral("フォルダー"))
         return QStringLiteral("同じ名前のフォルダーがあります。別の名前を選んでください。");
-    if (target.exists() && !target.isFile()) {
+    if (!kind.isEmpty()) {
         return QStringLiteral("同じ名前のものは普通のファイルではありません（パイプや装置など）。"
                               "置き換えずにそのまま残しました。別の名前を選んでください。");
     }

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace HistoryExport {
 
 namespace {
@@ -36,15 +38,39 @@ constexpr qint64 ProgressRows = 256;
 
 const QString IntoTheHistory = QStringLiteral("練習の記録のファイルそのものには書き出せません。別の名前を選んでください。");
 
-// Replacing the history, or the files SQLite keeps beside it, would lose every record.
+// Where `path` leads once every link at its end is followed (a link may point at a history
+// not made yet), as its folder's canonical path where the folder exists, else its absolute,
+// cleaned one, and the name: two names of one file that may not exist yet compare equal.
+QString placeOf(QString path)
+{
+    for (int hops = 0; hops < 16 && QFileInfo(path).isSymLink(); ++hops) {
+        const QString next = QFileInfo(path).symLinkTarget();
+        if (next.isEmpty())
+            break;
+        path = next;
+    }
+    const QFileInfo file(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? file.absolutePath() : folder) + QLatin1Char('/') + file.fileName();
+}
+
+// Replacing the history, or the files SQLite keeps beside it, would lose every record, and
+// so would writing it before it exists: the CSV would stand where the next answer goes.
 bool isHistoryFile(const QString &path, const QString &historyPath)
 {
-    const QFileInfo target(path);
+    if (historyPath.isEmpty() || historyPath == QLatin1String(":memory:"))
+        return false;
+    const QString target = placeOf(path);
+    struct stat targetFile {};
+    const bool targetExists = ::stat(QFile::encodeName(path).constData(), &targetFile) == 0;
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        const QFileInfo history(historyPath + QLatin1String(suffix));
-        if (QDir::cleanPath(target.absoluteFilePath()) == QDir::cleanPath(history.absoluteFilePath()))
+        const QString history = historyPath + QLatin1String(suffix);
+        if (target == placeOf(history))
             return true;
-        if (target.exists() && history.exists() && target.canonicalFilePath() == history.canonicalFilePath())
+        // Another name of the same file (a hard link, a folder mounted twice).
+        struct stat historyFile {};
+        if (targetExists && ::stat(QFile::encodeName(history).constData(), &historyFile) == 0
+            && targetFile.st_dev == historyFile.st_dev && targetFile.st_ino == historyFile.st_ino)
             return true;
     }
     return false;
@@ -219,12 +245,12 @@ QString csvField(const QString &text)
     return CsvFile::field(text);
 }
 
-bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QString &path, QString *error,
-                  const Progress &progress, bool *cancelled)
+bool writeAnswers(HistoryStore &store, const QString &historyPath, const KimarijiTable &kimariji, const QString &path,
+                  QString *error, const Progress &progress, bool *cancelled)
 {
     if (cancelled)
         *cancelled = false;
-    if (isHistoryFile(path, store.path()))
+    if (isHistoryFile(path, historyPath) || isHistoryFile(path, store.path()))
         return fail(error, path, IntoTheHistory);
     CsvFile file(path);
     if (!file.open())

@@ -25,9 +25,11 @@ using Progress = std::function<bool(qint64 written, qint64 total)>;
 // history of years never has to fit in memory. With `progress`, it is told at the start,
 // every few hundred rows and at the end; when it cancels, no file is written, the answer is
 // false and `cancelled` is set (and cleared otherwise). A history that cannot be read is
-// told in the store's own words (a later version's, a damaged one …).
-bool writeAnswers(HistoryStore &store, const KimarijiTable &kimariji, const QString &path, QString *error,
-                  const Progress &progress = {}, bool *cancelled = nullptr);
+// told in the store's own words (a later version's, a damaged one …). `historyPath` is the
+// history's own file, which is never written over, whether it exists yet or not (the store
+// may be reading an empty one in its place).
+bool writeAnswers(HistoryStore &store, const QString &historyPath, const KimarijiTable &kimariji, const QString &path,
+                  QString *error, const Progress &progress = {}, bool *cancelled = nullptr);
 
 // All hundred poems by number 1..100, asked or not, one row each, from the summary of the
 // history at `historyPath`.

@@ -218,8 +218,12 @@ private:
                 keep.append(batch);
             }
         }
-        if (!keep.isEmpty() && (m_pendingPath.isEmpty() || !PendingFile::update(m_pendingPath, keep, {})))
-            qWarning("history: %lld answers could not be kept for the next run", qlonglong(keep.last().answers.size()));
+        QString reason;
+        if (!keep.isEmpty() && (m_pendingPath.isEmpty() || !PendingFile::update(m_pendingPath, keep, {}, &reason))) {
+            // The game's windows are gone by now: the words go where the run's last ones go.
+            qWarning("history: %lld answers could not be kept for the next run. %s", qlonglong(keep.last().answers.size()),
+                     qUtf8Printable(reason));
+        }
         m_store.reset();
     }
 

@@ -2,8 +2,10 @@
 
 #include "training/history/historyrecorder.h"
 #include "training/history/historyschema.h"
+#include "platform/savefile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -11,6 +13,9 @@
 
 #include <cmath>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace PendingFile {
 
@@ -122,15 +127,48 @@ std::optional<HistoryAnswer> answerOf(const QByteArrayList &fields)
     return answer;
 }
 
+// Why the file at `path` is not the pending file's own, in the player's words; empty when it
+// is a regular file or not there. A link is never followed: replacing the file behind it, or
+// a device or a pipe of that name, would change what is no part of the history.
+QString refusal(const QString &path)
+{
+    const QString kind = notRegularFile(path, false);
+    if (kind.isEmpty())
+        return QString();
+    return QStringLiteral("書き込み待ちの記録を保存できません：%1 はふつうのファイルではありません（%2）。"
+                          "そのまま残しました。")
+        .arg(QDir::toNativeSeparators(path), kind);
+}
+
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
 } // namespace
 
-QList<Batch> read(const QString &path)
+QList<Batch> read(const QString &path, QString *error)
 {
-    // A pipe or a device of that name would hold the open up, or never end.
-    if (!QFileInfo(path).isFile())
+    if (const QString reason = refusal(path); !reason.isEmpty()) {
+        fail(error, reason);
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxBytes)
+    }
+    // Opened without following a link and without waiting, so that whatever took the name
+    // since it was looked at (a link, a pipe) is still never followed nor waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile file;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(error, refusal(path));
+        return {};
+    }
+    if (file.size() > MaxBytes)
         return {};
     const QByteArray data = file.read(MaxBytes + 1);
     if (data.size() > MaxBytes || !data.endsWith('\n'))
@@ -167,8 +205,10 @@ QList<Batch> read(const QString &path)
     return batches;
 }
 
-bool write(const QString &path, const QList<Batch> &batches)
+bool write(const QString &path, const QList<Batch> &batches, QString *error)
 {
+    if (const QString reason = refusal(path); !reason.isEmpty())
+        return fail(error, reason);
     QByteArray body = QByteArray(Magic) + '\n';
     for (const Batch &batch : batches) {
         body += "batch " + QByteArray::number(batch.id) + '\n';
@@ -177,20 +217,33 @@ bool write(const QString &path, const QList<Batch> &batches)
     }
     body += "end " + digest(body) + '\n';
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(error, QStringLiteral("書き込み待ちの記録を保存できません：%1 を作れませんでした。")
+                               .arg(QDir::toNativeSeparators(path)));
+    }
+    // A flush that fails at the end (a full disk) must leave the last whole file in place.
+    if (!commitWhole(file, file.write(body) == body.size())) {
+        return fail(error, QStringLiteral("書き込み待ちの記録を保存できません：%1 を書き終えられませんでした。"
+                                          "ディスクの空きが足りない可能性があります。前のファイルはそのまま残しました。")
+                               .arg(QDir::toNativeSeparators(path)));
+    }
+    return true;
 }
 
-bool update(const QString &path, const QList<Batch> &ours, const QSet<qint64> &written)
+bool update(const QString &path, const QList<Batch> &ours, const QSet<qint64> &written, QString *error)
 {
-    QList<Batch> batches = read(path);
+    if (const QString reason = refusal(path); !reason.isEmpty())
+        return fail(error, reason);
+    QList<Batch> batches = read(path, error);
     QSet<qint64> ids;
     for (const Batch &batch : ours)
         ids.insert(batch.id);
     batches.removeIf([&](const Batch &batch) { return ids.contains(batch.id) || written.contains(batch.id); });
     batches = ours + batches;
     if (batches.isEmpty())
-        return !QFile::exists(path) || QFile::remove(path);
-    return write(path, batches);
+        return !QFileInfo::exists(path) || QFile::remove(path)
+            || fail(error, QStringLiteral("書き込み待ちの記録を消せませんでした：%1").arg(QDir::toNativeSeparators(path)));
+    return write(path, batches, error);
 }
 
 qint64 newBatchId()
