@@ -388,6 +388,7 @@ private slots:
     void recentAnswersSayWhatTheirTimesCountFrom_data();
     void recentAnswersSayWhatTheirTimesCountFrom();
     void exitWithALockHeldIsBoundedAndKeepsTheAnswers();
+    void exitWithALockHeldNeverWritesThroughAPendingLink();
     void unwritableHistoryKeepsTheNewestAnswers();
     void pendingFileIsReadDefensively_data();
     void pendingFileIsReadDefensively();
@@ -1502,6 +1503,34 @@ void TestHistory::unwritableHistoryKeepsTheNewestAnswers()
     QCOMPARE(rows.size(), HistoryRecorder::MaxQueued);
     QCOMPARE(rows.first().at, Morning.addSecs(Over));
     QCOMPARE(rows.last().at, Morning.addSecs(HistoryRecorder::MaxQueued + Over - 1));
+}
+
+// As a player met it: answers that could not be written at the exit never replace the file a
+// link of the pending file's name points at, and the run's last words say why they were lost.
+void TestHistory::exitWithALockHeldNeverWritesThroughAPendingLink()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    const QString pending = HistoryRecorder::pendingPath(path);
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(0, true)));
+    }
+    const QString other = dir.filePath(QStringLiteral("copy.txt"));
+    const QByteArray othersText = "another program's file\n";
+    writeFile(other, othersText);
+    QVERIFY(QFile::link(other, pending));
+    OtherProgram holder(path);
+    QVERIFY(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("シンボリックリンク")));
+    {
+        HistoryRecorder recorder(path);
+        handOver(recorder, 2);
+    }
+    QVERIFY(holder.exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(QFileInfo(pending).isSymLink());
+    QCOMPARE(contentOf(other), othersText);
+    QCOMPARE(answersIn(path).size(), 1);
 }
 
 void TestHistory::pendingFileIsReadDefensively_data()
