@@ -67,6 +67,8 @@ Game::Game(const VerseTable &verses, const Settings &settings, BoardView &board,
     , m_clock(clock)
     , m_random(random)
 {
+    // The sound heard at other moments than it was due moves the reveal's next step with it.
+    m_timeline.setMovedHandler([this] { rearmReveal(); });
 }
 
 void Game::ResetGame()
@@ -256,7 +258,6 @@ void Game::beginVoice(quint64 revealId, qint64 startMs)
     m_voiceTimed = times.fromSound;
     const qint64 voiceStartMs = startMs + (m_voiceTimed || delayMs == 0 ? VoiceLeadMs : delayMs);
     m_timeline.begin(times, voiceStartMs, true);
-    m_timeline.setMovedHandler([this] { rearmReveal(); });
     m_reader->play(verse, voiceStartMs, m_timeline.heardHandler());
     revealFrom(revealId, 1, startMs);
 }

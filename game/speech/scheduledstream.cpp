@@ -16,12 +16,6 @@ void ScheduledStream::setHeardAnchor(double anchorMs)
     m_anchorMs = anchorMs;
 }
 
-double ScheduledStream::heardAnchorMs() const
-{
-    std::lock_guard lock(m_lock);
-    return m_anchorMs;
-}
-
 qint64 ScheduledStream::renderedFrames() const
 {
     std::lock_guard lock(m_lock);

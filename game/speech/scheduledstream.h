@@ -52,7 +52,6 @@ public:
 
     // When frame 0 is heard, in ms on the clock's scale.
     void setHeardAnchor(double anchorMs);
-    double heardAnchorMs() const;
     qint64 renderedFrames() const;
 
     void setClip(Clip clip);
