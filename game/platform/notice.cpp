@@ -47,7 +47,8 @@ private:
             return;
         QList<QRect> avoid;
         for (const QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget != this && widget != anchor && widget->isVisible() && !widget->isMinimized())
+            // The main window too: a box beside it must not cover its menus.
+            if (widget != this && widget->isVisible() && !widget->isMinimized())
                 avoid << widget->frameGeometry();
         }
         const QRect anchorFrame = anchor ? anchor->frameGeometry() : QRect(screen->availableGeometry().topLeft(), QSize());
