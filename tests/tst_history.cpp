@@ -2,6 +2,7 @@
 #include "fakes/fakefieldview.h"
 #include "gamerig.h"
 #include "matchplayer.h"
+#include "otherprogram.h"
 #include "unprivileged.h"
 
 #include "match/match.h"
@@ -109,31 +110,6 @@ QByteArray digestOf(const QString &path)
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
-
-// A second connection of the test's own, standing for another program that holds the file.
-class OtherProgram
-{
-public:
-    explicit OtherProgram(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~OtherProgram()
-    {
-        QSqlDatabase::database(Name).close();
-        QSqlDatabase::removeDatabase(Name);
-    }
-    bool exec(const QString &statement)
-    {
-        QSqlQuery query(QSqlDatabase::database(Name));
-        return query.exec(statement);
-    }
-
-private:
-    static inline const QString Name = QStringLiteral("other-program");
-};
 
 // The tables, columns, keys and indexes of the history at `path`, as SQLite reports them.
 QStringList schemaOf(const QString &path)
@@ -327,7 +303,7 @@ QByteArray pendingFileOf(const QByteArray &body)
 }
 
 // The player's words, as they must read.
-const QString Playable = QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになるまで、練習の記録は保存されません。");
+const QString Playable = QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになりしだい、書き込み待ちの記録を書き込みます。");
 const QString CannotOpenWords =
     QStringLiteral("練習の記録のファイルを開けませんでした。ファイルが壊れているか、読み込みが許可されていないか、"
                    "ほかのプログラムが使用中です。ファイルは変更していません。")
@@ -388,6 +364,7 @@ private slots:
     void recentAnswersSayWhatTheirTimesCountFrom_data();
     void recentAnswersSayWhatTheirTimesCountFrom();
     void exitWithALockHeldIsBoundedAndKeepsTheAnswers();
+    void matchSplitByALockStaysOneMatch();
     void exitWithALockHeldNeverWritesThroughAPendingLink();
     void unwritableHistoryKeepsTheNewestAnswers();
     void pendingFileIsReadDefensively_data();
@@ -657,8 +634,8 @@ void TestHistory::unusableFileIsLeftUntouched()
     recorder.questionSettled(report);
     QVERIFY(recorder.waitUntilWritten(10000));
     QTRY_COMPARE(problems.size(), 1); // once, however many answers fail
-    QCOMPARE(problems.at(0).at(0).toString(), words.arg(path));
-    QVERIFY(problems.at(0).at(0).toString().contains(path));
+    QCOMPARE(problems.at(0).at(1).toString(), words.arg(path));
+    QVERIFY(problems.at(0).at(1).toString().contains(path));
 
     HistoryStore store(path);
     QVERIFY(!store.open());
@@ -711,6 +688,7 @@ void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
     }
     HistoryRecorder recorder(path);
     QSignalSpy problems(&recorder, &HistoryRecorder::problem);
+    QSignalSpy waiting(&recorder, &HistoryRecorder::waitingChanged);
     QuestionReport report;
     report.questionNo = 1;
     report.poemIndex = 7;
@@ -719,11 +697,19 @@ void TestHistory::lockedHistoryKeepsAnswersUntilItCanWrite()
         QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         recorder.questionSettled(report);
         QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 20000);
-        QCOMPARE(problems.at(0).at(0).toString(), CannotWriteWords.arg(path));
+        QCOMPARE(problems.at(0).at(1).toString(), CannotWriteWords.arg(path));
+        QVERIFY(problems.at(0).at(0).toString().endsWith(QStringLiteral("：") + path));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.waiting(), 1, 20000);
         // A clear that cannot happen leaves the history, and so the answers still to write.
         QVERIFY(!recorder.clear());
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     }
+    // Once the other program lets go, the answer goes in with nothing more played.
+    QTRY_COMPARE_WITH_TIMEOUT(answersIn(path).size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.waiting(), 0, 20000);
+    QTRY_COMPARE(waiting.size(), 2);
+    QCOMPARE(waiting.at(0).at(0).value<qint64>(), 1);
+    QCOMPARE(waiting.at(1).at(0).value<qint64>(), 0);
     report.questionNo = 2;
     recorder.questionSettled(report);
     QVERIFY(recorder.waitUntilWritten(10000));
@@ -1269,7 +1255,7 @@ void TestHistory::aMatchIsRecordedReadingByReading()
 
     if (!writable) {
         QTRY_COMPARE(problems.size(), 1); // once, for all hundred readings
-        QCOMPARE(problems.at(0).at(0).toString(), CannotOpenWords.arg(path));
+        QCOMPARE(problems.at(0).at(1).toString(), CannotOpenWords.arg(path));
         QCOMPARE(digestOf(path), before);
         return;
     }
@@ -1472,6 +1458,49 @@ void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()
     }
     QCOMPARE(answersIn(path).size(), 201);
     QVERIFY(!QFile::exists(pending));
+}
+
+// Readings 1-3 of a match went in, 4-6 waited behind a lock until the next run: the history
+// still holds one match, as the 一人取り page and the CSV count it.
+void TestHistory::matchSplitByALockStaysOneMatch()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.db"));
+    HistoryRecorder::Timing quick;
+    quick.busyTimeoutMs = 10;
+    quick.exitBoundMs = 0;
+    {
+        HistoryStore store(path);
+        QVERIFY(recordOne(store, answerOn(0, true))); // a board game before it
+    }
+    {
+        OtherProgram other(path);
+        HistoryRecorder recorder(path, quick);
+        for (int order = 1; order <= 3; ++order)
+            recorder.poemRead(takenAt(order, order + 10, placeAt(Own, Lower, order), 400));
+        QVERIFY(recorder.waitUntilWritten(10000));
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        for (int order = 4; order <= 6; ++order)
+            recorder.poemRead(takenAt(order, order + 10, placeAt(Own, Lower, order), 400));
+        QVERIFY(recorder.waitUntilWritten(10000));
+    }
+    QVERIFY(QFile::exists(HistoryRecorder::pendingPath(path)));
+    {
+        HistoryRecorder next(path);
+        QVERIFY(next.waitUntilWritten(10000));
+        // A new match after the replay is a match of its own.
+        next.poemRead(takenAt(1, 50, placeAt(Own, Lower, 0), 400));
+        QVERIFY(next.waitUntilWritten(10000));
+    }
+    const QList<HistoryAnswer> rows = answersIn(path);
+    QCOMPARE(rows.size(), 8);
+    for (int k = 2; k <= 6; ++k)
+        QCOMPARE(rows.at(k).game, rows.at(1).game);
+    QVERIFY(rows.at(7).game != rows.at(1).game);
+    QString problem;
+    QCOMPARE(Training::readMatchRecord(path, &problem).matches, 2);
+    QCOMPARE(problem, QString());
+    QCOMPARE(Training::readMatchRecord(path, &problem).readings, 7);
 }
 
 void TestHistory::unwritableHistoryKeepsTheNewestAnswers()
@@ -1883,7 +1912,7 @@ void TestHistory::historyDeletedOrReplacedWhilePlayingIsMadeAgain()
     QCOMPARE(rows.size(), replaced ? 3 : 2);
     QCOMPARE(rows.last().at, Morning.addSecs(61));
     QTRY_COMPARE(problems.size(), 1);
-    QCOMPARE(problems.at(0).at(0).toString(), ReplacedWords.arg(path));
+    QCOMPARE(problems.at(0).at(1).toString(), ReplacedWords.arg(path));
 
     handOver(recorder, 1, 120);
     QVERIFY(recorder.waitUntilWritten(10000));
@@ -1980,7 +2009,7 @@ void TestHistory::folderThatCannotBeMadeIsNamed()
     handOver(recorder, 1);
     QVERIFY(recorder.waitUntilWritten(10000));
     QTRY_COMPARE(problems.size(), 1);
-    QCOMPARE(problems.at(0).at(0).toString(), NoFolderWords.arg(path));
+    QCOMPARE(problems.at(0).at(1).toString(), NoFolderWords.arg(path));
 }
 
 QTEST_MAIN(TestHistory)

@@ -660,9 +660,8 @@ void TestPracticeSet::setThatCannotBeReadIsNeverInvented()
 
     rig.game.openNewGame();
     QCOMPARE(told.size(), 1);
-    const QString message = told.at(0).at(0).toString();
-    QVERIFY2(message.startsWith(why + QStringLiteral("この回は、すべての札から出題します。")), qPrintable(message));
-    QCOMPARE(message.contains(QStringLiteral("ほかのプログラムが使用中です。")), !readable);
+    QCOMPARE(told.at(0).at(0).toString(), why + QStringLiteral("この回は、すべての札から出題します。"));
+    QCOMPARE(told.at(0).at(1).toString(), readable ? QString() : QStringLiteral("ほかのプログラムが使用中です。"));
     QVERIFY2(practice.setInForce().startsWith(QStringLiteral("すべての札（")), qPrintable(practice.setInForce()));
     // All hundred, not the first poems by number under the chosen name: a game of 100 asks
     // every poem.

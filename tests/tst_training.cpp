@@ -1,11 +1,13 @@
 #include "testsupport.h"
 #include "gamerig.h"
+#include "otherprogram.h"
 #include "fakes/fakereader.h"
 #include "match/fieldtimemap.h"
 #include "platform/messagebox.h"
 #include "poems/openings.h"
 #include "poems/kimariji.h"
 #include "training/progress/progresswindow.h"
+#include "play/dealpolicy.h"
 #include "training/training.h"
 
 #include <QFileDialog>
@@ -16,6 +18,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -51,6 +56,63 @@ QList<Dealt> playHundred(Rig &rig)
         rig.game.digitPressed(rig.rightCard());
     }
     return dealt;
+}
+
+// Holds the history's writing thread before each write until the test opens it.
+class WriteGate
+{
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// The longest the game's thread went without turning its event loop while `work` ran: a
+// timer on that thread notes each turn.
+qint64 longestStall(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start();
+    work();
+    longest = std::max(longest, clock.elapsed() - last);
+    return longest;
+}
+
+ReadPoemReport takenReading(int order)
+{
+    ReadPoemReport report;
+    report.order = order;
+    report.poem = order;
+    report.place = FieldPlace{FieldPlace::Side::Own, FieldPlace::Row::Lower, 3};
+    report.taken = true;
+    report.upperStartMs = 10000;
+    report.decidingCharacter = 2;
+    report.decidingShownMs = 11000;
+    report.takenAtMs = 11500;
+    return report;
 }
 
 } // namespace
@@ -246,6 +308,115 @@ private slots:
         told.clear();
         training.exportAnswers(nullptr, [](QWidget *, const QString &, const QString &) { return QString(); });
         QVERIFY(told.isEmpty());
+    }
+
+    // What was played a moment ago is in what the player is shown, however slow the history's
+    // writing thread is to get it there.
+    void historyReadsWaitForTheAnswersOnTheirWay_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("練習の記録") << QStringLiteral("progress");
+        QTest::newRow("全記録の書き出し") << QStringLiteral("export");
+    }
+
+    void historyReadsWaitForTheAnswersOnTheirWay()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir dir;
+        WriteGate gate;
+        HistoryRecorder::Timing timing;
+        timing.beforeWrite = [&gate] { gate.pass(); };
+        Training training(filledVerses(), dir.filePath(QStringLiteral("history.db")), timing);
+        auto opened = qScopeGuard([&] { gate.open(); });
+        training.readPoemListener().poemRead(takenReading(1));
+        training.readPoemListener().poemRead(takenReading(2));
+        // The writer gets there only after the read has begun.
+        QTimer::singleShot(150, &training, [&] { gate.open(); });
+        MessageBox::setResponder([](const MessageBox::Request &) { return QMessageBox::Ok; });
+
+        if (command == QLatin1String("progress")) {
+            ProgressWindow *window = training.showProgress();
+            QVERIFY(window);
+            window->findChild<QTabWidget *>(QStringLiteral("progressTabs"))->setCurrentIndex(2);
+            const auto *map = window->findChild<FieldTimeMap *>();
+            QCOMPARE(map->times().places[takenReading(1).place.index()].count, 2);
+            delete window;
+        } else {
+            const QString target = dir.filePath(QStringLiteral("answers.csv"));
+            training.exportAnswers(nullptr, [&](QWidget *, const QString &, const QString &) { return target; });
+            QFile csv(target);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QCOMPARE(csv.readAll().count('\n'), 3); // the header and both readings
+        }
+    }
+
+    // Another program holds the history's lock: whatever the player does with the history,
+    // the board's reveal and the field's rhythm go on, as the game's thread keeps turning.
+    // (Waiting on the lock there would stall it for seconds.)
+    void gameThreadGoesOnWhileAnotherProgramHoldsTheHistory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("練習の記録 after an answer") << QStringLiteral("progress");
+        QTest::newRow("練習の記録を消去") << QStringLiteral("clear");
+        QTest::newRow("苦手な札 deal") << QStringLiteral("deal");
+        QTest::newRow("一人取り reading") << QStringLiteral("reading");
+    }
+
+    void gameThreadGoesOnWhileAnotherProgramHoldsTheHistory()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.db"));
+        Training training(filledVerses(), path);
+        training.readPoemListener().poemRead(takenReading(1));
+        QVERIFY(training.recorder().waitUntilWritten(10000));
+        OtherProgram other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QStringList told;
+        MessageBox::setResponder([&](const MessageBox::Request &request) {
+            told << request.text;
+            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+
+        qint64 stall = 0;
+        if (command == QLatin1String("progress")) {
+            training.readPoemListener().poemRead(takenReading(2));
+            ProgressWindow *window = nullptr;
+            stall = longestStall([&] { window = training.showProgress(); });
+            // The history reads as it stands, and the window says what is still to come.
+            QVERIFY(window);
+            const auto *waiting = window->findChild<QLabel *>(QStringLiteral("waitingAnswers"));
+            QVERIFY(waiting->isVisibleTo(window));
+            QVERIFY2(waiting->text().startsWith(QStringLiteral("1件の記録が書き込み待ちです")), qPrintable(waiting->text()));
+            QVERIFY(told.isEmpty());
+            // Once the other program lets go, the answer goes in and the open window shows it.
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+            QTRY_VERIFY_WITH_TIMEOUT(!waiting->isVisibleTo(window), 20000);
+            window->findChild<QTabWidget *>(QStringLiteral("progressTabs"))->setCurrentIndex(2);
+            const auto *map = window->findChild<FieldTimeMap *>();
+            QTRY_COMPARE_WITH_TIMEOUT(map->times().places[takenReading(1).place.index()].count, 2, 20000);
+            delete window;
+        } else if (command == QLatin1String("clear")) {
+            stall = longestStall([&] { training.clearHistory(nullptr); });
+            QCOMPARE(told.size(), 2); // the question, then that it could not be done
+            QVERIFY(told.at(1).contains(QStringLiteral("消去できませんでした")));
+        } else if (command == QLatin1String("deal")) {
+            PracticeChoice weakest;
+            weakest.kind = PracticeChoice::Kind::Weakest;
+            training.practice().setChoice(weakest);
+            training.readPoemListener().poemRead(takenReading(2));
+            QSignalSpy unavailable(&training.practice(), &Practice::setUnavailable);
+            std::array<qint16, 100> used{};
+            stall = longestStall([&] { training.practice().dealPolicy()->deal(used, 8, [](int) { return 0; }); });
+            QCOMPARE(unavailable.size(), 1); // all hundred this time, and the player told why
+        } else {
+            stall = longestStall([&] {
+                for (int order = 2; order <= 10; ++order)
+                    training.readPoemListener().poemRead(takenReading(order));
+            });
+        }
+        // The lock is waited for on other threads for two seconds at a time.
+        QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
     }
 
     // The program runs in its data folder: the save dialog starts in the documents folder,

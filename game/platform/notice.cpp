@@ -73,7 +73,7 @@ QString shortened(const QString &text)
     return shown.join(QLatin1Char('\n'));
 }
 
-QMessageBox *show(QWidget *anchor, const QString &text, const QString &objectName)
+QMessageBox *show(QWidget *anchor, const QString &text, const QString &objectName, const QString &details)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *open = qobject_cast<QMessageBox *>(widget);
@@ -81,12 +81,18 @@ QMessageBox *show(QWidget *anchor, const QString &text, const QString &objectNam
             const QString told = open->property(FullTextProperty).toString() + QLatin1Char('\n') + text;
             open->setProperty(FullTextProperty, told.right(KeptText));
             open->setText(shortened(told.right(KeptText)));
+            if (!details.isEmpty()) {
+                const QString before = open->detailedText();
+                open->setDetailedText((before.isEmpty() ? details : before + QStringLiteral("\n\n") + details).right(KeptText));
+            }
             return open;
         }
     }
     auto *box = new NoticeBox(QMessageBox::Warning, QStringLiteral("Velmo"), shortened(text), QMessageBox::Ok, anchor);
     box->setObjectName(objectName);
     box->setProperty(FullTextProperty, text.left(KeptText));
+    if (!details.isEmpty())
+        box->setDetailedText(details.left(KeptText));
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Shown, not focused: the keys a player presses still reach the board or the field.

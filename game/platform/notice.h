@@ -23,8 +23,10 @@ constexpr int MaxLineLength = 120; // characters; a longer line loses its middle
 QString shortened(const QString &text);
 
 // Shows `text` beside `anchor` (the main window). A notice of the same `objectName` still open
-// is kept and gains the new lines, so a run of problems is one box, not a box each.
-QMessageBox *show(QWidget *anchor, const QString &text, const QString &objectName);
+// is kept and gains the new lines, so a run of problems is one box, not a box each. `details`,
+// the whole story where `text` is its one line, waits behind the box's 詳細 button.
+QMessageBox *show(QWidget *anchor, const QString &text, const QString &objectName,
+                  const QString &details = QString());
 
 // Where a box of `size` opens: beside the anchor's frame on the screen, clear of every window
 // in `avoid` where it can be, and where it cannot, over the least of them.

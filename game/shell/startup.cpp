@@ -210,15 +210,15 @@ void Program::connectTraining()
     on("clearHistory", [this, main] { m_training->clearHistory(main); });
 }
 
-void Program::showHistoryProblem(const QString &message)
+void Program::showHistoryProblem(const QString &line, const QString &details)
 {
-    showNotice(message, QStringLiteral("HistoryProblem"));
+    showNotice(line, QStringLiteral("HistoryProblem"), details);
 }
 
-void Program::showNotice(const QString &message, const QString &objectName)
+void Program::showNotice(const QString &message, const QString &objectName, const QString &details)
 {
     // Said once and left on the screen, but never in the way of a game in progress.
-    Notice::show(m_mainWindow, message, objectName);
+    Notice::show(m_mainWindow, message, objectName, details);
 }
 
 void Program::endProgram()

@@ -68,8 +68,8 @@ private:
     void connectTraining();
     void connectReading();
     void applyReading(const ReadingChoice &choice);
-    void showHistoryProblem(const QString &message);
-    void showNotice(const QString &message, const QString &objectName);
+    void showHistoryProblem(const QString &line, const QString &details);
+    void showNotice(const QString &message, const QString &objectName, const QString &details = QString());
     void endProgram();
 
     VerseTable m_verseTable;

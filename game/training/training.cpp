@@ -1,5 +1,6 @@
 #include "training/training.h"
 
+#include "training/awaytask.h"
 #include "training/history/historyexport.h"
 #include "play/game.h"
 #include "training/history/historystore.h"
@@ -11,24 +12,25 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QEventLoop>
-#include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
 #include <QSettings>
+#include <QTimer>
 #include <QStandardPaths>
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
 const QString ShowKimarijiKey = QStringLiteral("Training/ShowKimariji");
 
-// The game's thread waits on a read: this long for the answers on their way to the file, and
-// this long for another program's lock.
-constexpr int ReadWaitMs = 1000;
-constexpr int ReadBusyTimeoutMs = 250;
+// A read runs away from the game's thread, behind a dialog when it takes a while: it waits
+// this long for the answers on their way to the file, and this long for another program's
+// lock, before it says the history is busy.
+constexpr int ReadWaitMs = 2000;
+constexpr int ReadBusyTimeoutMs = 1000;
 
 void tell(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
@@ -37,15 +39,102 @@ void tell(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 
 } // namespace
 
+// Reads the history on a thread of its own, one read at a time, so that a deal can take the
+// newest read without the game's thread waiting for a lock or a write.
+class Training::ReadAhead
+{
+public:
+    explicit ReadAhead(std::function<HistoryRead()> read)
+        : m_read(std::move(read))
+    {
+    }
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_again = false;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // A fresh read, of every answer handed over until now; one already under way reads again
+    // once it is done, as it may have started before the latest answers.
+    void start()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running) {
+            m_again = true;
+            return;
+        }
+        m_running = true;
+        if (m_thread.joinable())
+            m_thread.join(); // done already: it said so under the lock
+        m_thread = std::thread([this] { readUntilCurrent(); });
+    }
+
+    // The newest read that ended, after waiting up to `waitMs` for the one under way; none
+    // while no read has ended yet.
+    std::optional<HistoryRead> latest(int waitMs)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)), [this] { return !m_running; });
+        return m_latest;
+    }
+
+private:
+    void readUntilCurrent()
+    {
+        for (;;) {
+            HistoryRead read = m_read();
+            std::lock_guard lock(m_mutex);
+            m_latest = std::move(read);
+            if (!m_again) {
+                m_running = false;
+                m_done.notify_all();
+                return;
+            }
+            m_again = false;
+        }
+    }
+
+    const std::function<HistoryRead()> m_read;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::thread m_thread;
+    bool m_running = false;
+    bool m_again = false;
+    std::optional<HistoryRead> m_latest;
+};
+
 Training::Training(const VerseTable &verses, const QString &historyPath, QObject *parent)
+    : Training(verses, historyPath, HistoryRecorder::Timing(), parent)
+{
+}
+
+Training::Training(const VerseTable &verses, const QString &historyPath, const HistoryRecorder::Timing &timing,
+                   QObject *parent)
     : QObject(parent)
     , m_verses(verses)
     , m_kimariji(verses)
     , m_historyPath(historyPath)
-    , m_recorder(historyPath)
-    , m_practice(verses, m_kimariji, [this] { return readHistory(); })
+    , m_recorder(historyPath, timing)
+    , m_practice(verses, m_kimariji, [this] { return readForDeal(); })
     , m_showsKimariji(QSettings().value(ShowKimarijiKey, false).toBool())
+    , m_readAhead(std::make_unique<ReadAhead>([this] { return readHistory(); }))
 {
+    // A set chosen from the history has its poems read before the first game is dealt.
+    if (m_practice.readsHistory())
+        m_readAhead->start();
+    connect(&m_recorder, &HistoryRecorder::waitingChanged, this, [this](qint64 answers) {
+        if (!m_progress)
+            return;
+        m_progress->setWaiting(answers);
+        // The answers that waited are in the history now: the open window shows them too.
+        if (answers == 0 && m_progress->isVisible())
+            QTimer::singleShot(0, this, [this] { refreshProgress(); });
+    });
 }
 
 void Training::attach(Game &game)
@@ -105,14 +194,27 @@ QString Training::busyWords() const
 HistoryRead Training::readHistory()
 {
     HistoryRead read;
-    // The last answers may still be on their way to the file; while another program holds
-    // it, the game says so rather than freeze.
-    if (!m_recorder.waitUntilWritten(ReadWaitMs)) {
-        read.problem = busyWords();
-        return read;
-    }
+    // The last answers may still be on their way to the file; a read that left them out
+    // would show the player a history without the game just played. When they cannot get
+    // there (another program writes), what can be read is shown, with how many wait.
+    const bool written = m_recorder.waitUntilWritten(ReadWaitMs);
     read.summary = readSummary(m_historyPath, &read.problem, ReadBusyTimeoutMs);
+    if (!read.ok() && !written)
+        read.problem = busyWords();
     return read;
+}
+
+HistoryRead Training::readForDeal()
+{
+    // A game's first deal comes just after the last game's answers: the read of them gets a
+    // moment, and when the history is slower than that (another program's lock) the newest
+    // read that ended serves, short of only the latest answers.
+    m_readAhead->start();
+    if (std::optional<HistoryRead> read = m_readAhead->latest(m_dealWaitMs))
+        return *read;
+    HistoryRead busy;
+    busy.problem = busyWords();
+    return busy;
 }
 
 MatchRecord Training::readMatchRecord(const QString &historyPath, QString *problem, int busyTimeoutMs)
@@ -127,11 +229,10 @@ MatchRecord Training::readMatchRecord(const QString &historyPath, QString *probl
 MatchRead Training::readMatches()
 {
     MatchRead read;
-    if (!m_recorder.waitUntilWritten(ReadWaitMs)) {
-        read.problem = busyWords();
-        return read;
-    }
+    const bool written = m_recorder.waitUntilWritten(ReadWaitMs);
     read.record = readMatchRecord(m_historyPath, &read.problem, ReadBusyTimeoutMs);
+    if (!read.ok() && !written)
+        read.problem = busyWords();
     return read;
 }
 
@@ -140,15 +241,65 @@ Training::~Training()
     delete m_progress;
 }
 
+void Training::setDealWaitMs(int ms)
+{
+    m_dealWaitMs = ms;
+}
+
+bool Training::runAway(QWidget *parent, const QString &title, const QString &label, bool cancellable,
+                       const std::function<void(AwayTask::Progress &)> &work)
+{
+    // The game's events go on while it runs, the menus among them: a second command on the
+    // history waits for nothing and does nothing until the first has ended.
+    if (m_away)
+        return false;
+    m_away = true;
+    AwayTask::run(parent, title, label, cancellable, work);
+    m_away = false;
+    return true;
+}
+
 void Training::setShowsKimariji(bool on)
 {
     m_showsKimariji = on;
     QSettings().setValue(ShowKimarijiKey, on);
 }
 
+bool Training::readProgress(QWidget *parent, HistoryRead &read, MatchRead &matches)
+{
+    return runAway(parent, QStringLiteral("練習の記録"), QStringLiteral("練習の記録を読み込んでいます…"), false,
+                   [&](AwayTask::Progress &) {
+                       read = readHistory();
+                       // The matches' figures are read on their own: when only they cannot
+                       // be, the board's pages still show, and the 一人取り page says its
+                       // figures are not fresh.
+                       if (read.ok())
+                           matches = readMatches();
+                   });
+}
+
+void Training::refreshProgress()
+{
+    if (!m_progress || !m_progress->isVisible())
+        return;
+    HistoryRead read;
+    MatchRead matches;
+    if (!readProgress(m_progress, read, matches))
+        return;
+    // Quietly: the window was not asked for, so a read that failed leaves it as it was.
+    if (!m_progress || !read.ok())
+        return;
+    m_progress->setSummary(read.summary);
+    if (matches.ok())
+        m_progress->setMatches(matches.record);
+}
+
 ProgressWindow *Training::showProgress(QWidget *parent)
 {
-    const HistoryRead read = readHistory();
+    HistoryRead read;
+    MatchRead matches;
+    if (!readProgress(parent, read, matches))
+        return m_progress; // the read asked for a moment ago is still under way
     if (!read.ok()) {
         // What is open keeps the figures it was last given, marked as such.
         if (m_progress)
@@ -157,10 +308,6 @@ ProgressWindow *Training::showProgress(QWidget *parent)
         return m_progress;
     }
 
-    // The matches' figures are read on their own: when only they cannot be, the board's pages
-    // still show, and the 一人取り page says its figures are not fresh.
-    const MatchRead matches = readMatches();
-
     const bool fresh = !m_progress;
     if (fresh) {
         m_progress = new ProgressWindow(m_verses, m_kimariji, parent);
@@ -168,6 +315,7 @@ ProgressWindow *Training::showProgress(QWidget *parent)
         m_progress->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_progress->setSummary(read.summary);
+    m_progress->setWaiting(m_recorder.waiting());
     if (matches.ok())
         m_progress->setMatches(matches.record);
     else
@@ -229,77 +377,43 @@ void Training::exportAnswers(QWidget *parent, const SaveChooser &chooser)
 {
     const QString suggested = QStringLiteral("練習の記録-全記録-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
     exportWith(parent, chooser, QStringLiteral("全記録の書き出し"), suggested, [this, parent](const QString &path, QString *error) {
-        // What is on its way to the file goes with it, if it gets there in a moment.
-        m_recorder.waitUntilWritten(ReadWaitMs);
         return exportAnswersAway(parent, path, error);
     });
 }
 
 Training::ExportOutcome Training::exportAnswersAway(QWidget *parent, const QString &path, QString *error)
 {
-    // Years of answers take a while to write: the export runs on a thread of its own, with a
-    // dialog that shows how far it is and can call it off, and the game goes on meanwhile.
-    std::atomic<qint64> written = 0;
-    std::atomic<qint64> total = 0;
-    std::atomic<bool> cancel = false;
+    // Years of answers take a while to write: the dialog shows how far it is and can call it
+    // off, and the game goes on meanwhile.
     bool cancelled = false;
     bool done = false;
-    QString threadError;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        HistoryStore store(HistoryStore::pathForReading(m_historyPath), ReadBusyTimeoutMs);
-        done = HistoryExport::writeAnswers(
-            store, m_historyPath, m_kimariji, path, &threadError,
-            [&](qint64 rows, qint64 of) {
-                written = rows;
-                total = of;
-                return !cancel;
-            },
-            &cancelled);
-    }));
-    worker->setObjectName(QStringLiteral("history export"));
-
-    QProgressDialog progress(QStringLiteral("練習の記録を書き出しています…"), QStringLiteral("キャンセル"), 0, 0, parent);
-    progress.setObjectName(QStringLiteral("ExportProgress"));
-    progress.setWindowTitle(QStringLiteral("全記録の書き出し"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    centreOnScreen(&progress);
-    QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
-
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(100);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        // In thousands, so a history of any size fits the dialog's int.
-        const qint64 of = total;
-        if (of > 0) {
-            progress.setMaximum(int((of + 999) / 1000));
-            progress.setValue(int(std::min<qint64>(written, of) / 1000));
-        }
-    });
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start(QThread::LowPriority);
-    tick.start();
-    loop.exec();
-    // The loop also ends when the program does: the export is called off, never waited out.
-    if (!worker->isFinished())
-        cancel = true;
-    worker->wait();
-    tick.stop();
-    progress.close();
+    runAway(parent, QStringLiteral("全記録の書き出し"), QStringLiteral("練習の記録を書き出しています…"), true,
+                  [&](AwayTask::Progress &progress) {
+                      // What is on its way to the file goes with it, if it gets there in a moment.
+                      m_recorder.waitUntilWritten(ReadWaitMs);
+                      HistoryStore store(HistoryStore::pathForReading(m_historyPath), ReadBusyTimeoutMs);
+                      done = HistoryExport::writeAnswers(
+                          store, m_historyPath, m_kimariji, path, error,
+                          [&](qint64 rows, qint64 of) {
+                              progress.done = rows;
+                              progress.total = of;
+                              return !progress.cancel;
+                          },
+                          &cancelled);
+                  });
     if (cancelled)
         return ExportOutcome::Cancelled;
-    *error = threadError;
     return done ? ExportOutcome::Written : ExportOutcome::Failed;
 }
 
 void Training::exportPoems(QWidget *parent, const SaveChooser &chooser)
 {
     const QString suggested = QStringLiteral("練習の記録-札ごと-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
-    exportWith(parent, chooser, QStringLiteral("札ごとの記録の書き出し"), suggested, [this](const QString &path, QString *error) {
-        const HistoryRead read = readHistory();
+    exportWith(parent, chooser, QStringLiteral("札ごとの記録の書き出し"), suggested, [this, parent](const QString &path, QString *error) {
+        HistoryRead read;
+        if (!runAway(parent, QStringLiteral("札ごとの記録の書き出し"), QStringLiteral("練習の記録を読み込んでいます…"), false,
+                     [&](AwayTask::Progress &) { read = readHistory(); }))
+            return ExportOutcome::Cancelled;
         if (!read.ok()) {
             *error = read.problem; // a summary of nothing would pass for a player who never played
             return ExportOutcome::Failed;
@@ -318,7 +432,12 @@ void Training::clearHistory(QWidget *parent)
                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Warning, {}, false});
     if (answer != QMessageBox::Yes)
         return;
-    if (!m_recorder.clear()) {
+    // A large history takes a while to clear, and another program's lock a while to go.
+    bool cleared = false;
+    if (!runAway(parent, QStringLiteral("練習の記録を消去"), QStringLiteral("練習の記録を消去しています…"), false,
+                 [&](AwayTask::Progress &) { cleared = m_recorder.clear(); }))
+        return;
+    if (!cleared) {
         tell(parent,
              QStringLiteral("練習の記録を消去できませんでした。ファイルが書き込めないか、ほかのプログラムが使用中です。\n\n%1")
                  .arg(QDir::toNativeSeparators(m_historyPath)),

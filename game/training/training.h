@@ -1,5 +1,6 @@
 #pragma once
 
+#include "training/awaytask.h"
 #include "training/history/historyrecorder.h"
 #include "poems/kimariji.h"
 #include "training/practice/practice.h"
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Game;
 class ProgressWindow;
@@ -24,6 +26,8 @@ class Training : public QObject, public QuestionListener
 
 public:
     Training(const VerseTable &verses, const QString &historyPath, QObject *parent = nullptr);
+    Training(const VerseTable &verses, const QString &historyPath, const HistoryRecorder::Timing &timing,
+             QObject *parent = nullptr);
     ~Training() override;
 
     const KimarijiTable &kimariji() const { return m_kimariji; }
@@ -43,14 +47,20 @@ public:
     // The history at `historyPath` as it stands, never creating one; empty while there is
     // none or it cannot be read, and then `problem` says why in the player's words.
     static HistorySummary readSummary(const QString &historyPath, QString *problem, int busyTimeoutMs = 2000);
-    // The same of this game's history, with every answer handed over so far. The game's
-    // thread waits on it, so it waits only a short while for answers still on their way or
-    // for another program's lock, and then says the history is busy.
+    // The same of this game's history, with every answer handed over so far: it waits a
+    // while for answers still on their way or for another program's lock, and then says the
+    // history is busy. It is never called on the game's thread: the commands below run it
+    // away from there.
     HistoryRead readHistory();
     // The matches' figures for the 一人取り page, read as readHistory() reads.
     static MatchRecord readMatchRecord(const QString &historyPath, QString *problem, int busyTimeoutMs = 2000);
     MatchRead readMatches();
     const QString &historyPath() const { return m_historyPath; }
+
+    // How long a deal of a set chosen from the history waits for the newest read of it: a
+    // game's first deal, on the game's thread, must not be held up by the history.
+    static constexpr int DealWaitMs = 100;
+    void setDealWaitMs(int ms); // tests on a busy machine wait longer
 
     // 決まり字を表示: off until the player turns it on; remembered in the settings store.
     bool showsKimariji() const { return m_showsKimariji; }
@@ -84,6 +94,13 @@ private:
     void exportWith(QWidget *parent, const SaveChooser &chooser, const QString &title, const QString &suggested,
                     const std::function<ExportOutcome(const QString &path, QString *error)> &write);
     ExportOutcome exportAnswersAway(QWidget *parent, const QString &path, QString *error);
+    HistoryRead readForDeal();
+    bool readProgress(QWidget *parent, HistoryRead &read, MatchRead &matches);
+    void refreshProgress();
+    // AwayTask::run, one at a time; false (and nothing run) while another runs.
+    bool runAway(QWidget *parent, const QString &title, const QString &label, bool cancellable,
+                 const std::function<void(AwayTask::Progress &)> &work);
+    class ReadAhead;
 
     const VerseTable &m_verses;
     KimarijiTable m_kimariji;
@@ -92,4 +109,8 @@ private:
     Practice m_practice;
     QPointer<ProgressWindow> m_progress;
     bool m_showsKimariji = false; // read once: every right pick asks
+    int m_dealWaitMs = DealWaitMs;
+    bool m_away = false;
+    // Last of the members: its thread reads through the recorder, and ends before it goes.
+    std::unique_ptr<ReadAhead> m_readAhead;
 };

@@ -4,6 +4,7 @@
 #include "training/history/pendingfile.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QList>
 #include <QMutex>
 #include <QThread>
@@ -16,11 +17,13 @@ using PendingFile::Batch;
 class HistoryWriter
 {
 public:
-    HistoryWriter(const QString &path, const HistoryRecorder::Timing &timing, std::function<void(int)> report)
+    HistoryWriter(const QString &path, const HistoryRecorder::Timing &timing, std::function<void(int)> report,
+                  std::function<void(qsizetype)> waiting)
         : m_path(path)
         , m_pendingPath(HistoryRecorder::pendingPath(path))
         , m_timing(timing)
         , m_report(std::move(report))
+        , m_waitingChanged(std::move(waiting))
     {
     }
 
@@ -30,8 +33,7 @@ public:
         m_store = std::make_unique<HistoryStore>(m_path, m_timing.busyTimeoutMs);
         if (!m_pendingPath.isEmpty())
             m_carried = PendingFile::read(m_pendingPath);
-        if (!m_carried.isEmpty())
-            attempt();
+        bool failing = !m_carried.isEmpty() && !attempt();
         {
             QMutexLocker lock(&m_mutex);
             m_started = true;
@@ -39,8 +41,15 @@ public:
         }
         for (;;) {
             QMutexLocker lock(&m_mutex);
-            while (!m_finishing && m_clear != Clear::Asked && m_settled == m_handedOver)
-                m_work.wait(&m_mutex);
+            bool retry = false;
+            while (!retry && !m_finishing && m_clear != Clear::Asked && m_settled == m_handedOver) {
+                // While answers wait, the history is tried again now and then: another
+                // program's lock or a read-only mode may go at any moment.
+                if (failing && (!m_queue.isEmpty() || !m_carried.isEmpty()))
+                    retry = !m_work.wait(&m_mutex, QDeadlineTimer(m_timing.retryMs));
+                else
+                    m_work.wait(&m_mutex);
+            }
             if (m_clear == Clear::Asked) {
                 m_clear = Clear::Running;
                 lock.unlock();
@@ -54,7 +63,7 @@ public:
             if (m_finishing)
                 break;
             lock.unlock();
-            attempt();
+            failing = !attempt();
         }
         finishNow();
     }
@@ -105,6 +114,12 @@ public:
         return m_cleared;
     }
 
+    qsizetype waiting()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_queue.size() + m_carriedAnswers;
+    }
+
     void finish(int boundMs)
     {
         QMutexLocker lock(&m_mutex);
@@ -134,6 +149,8 @@ private:
             for (const Queued &queued : std::as_const(m_queue))
                 answers.append(queued.answer);
         }
+        if (m_timing.beforeWrite)
+            m_timing.beforeWrite();
         bool written = replayCarried();
         if (written && !answers.isEmpty())
             written = m_store->record(answers);
@@ -146,6 +163,7 @@ private:
             m_settled = upTo;
             m_progress.wakeAll();
         }
+        tellWaiting();
         if (m_store->takeReplaced())
             m_report(int(HistoryStore::Problem::Replaced));
         if (!written)
@@ -193,6 +211,7 @@ private:
             m_carried.clear();
             PendingFile::update(m_pendingPath, {}, ids);
         }
+        tellWaiting();
         return true;
     }
 
@@ -227,6 +246,24 @@ private:
         m_store.reset();
     }
 
+    // Tells the game's side how many answers wait, when that changed.
+    void tellWaiting()
+    {
+        qsizetype carried = 0;
+        for (const Batch &batch : std::as_const(m_carried))
+            carried += batch.answers.size();
+        qsizetype now = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_carriedAnswers = carried;
+            now = m_queue.size() + carried;
+        }
+        if (now != m_toldWaiting) {
+            m_toldWaiting = now;
+            m_waitingChanged(now);
+        }
+    }
+
     void reportFailure()
     {
         int kind = int(m_store->problem());
@@ -243,10 +280,12 @@ private:
     const QString m_pendingPath;
     const HistoryRecorder::Timing m_timing;
     const std::function<void(int)> m_report;
+    const std::function<void(qsizetype)> m_waitingChanged;
     // The writing thread's own.
     std::unique_ptr<HistoryStore> m_store;
     QList<Batch> m_carried;
     QSet<qint64> m_replayed;
+    qsizetype m_toldWaiting = 0;
 
     QMutex m_mutex;
     QWaitCondition m_work;     // the writing thread waits for answers or commands
@@ -257,6 +296,7 @@ private:
     bool m_started = false;    // what an earlier run left was tried
     bool m_finishing = false;
     QDeadlineTimer m_exitDeadline;
+    qsizetype m_carriedAnswers = 0; // in m_carried, for the game's side to see
     Clear m_clear = Clear::None;
     bool m_cleared = false;
     QDeadlineTimer m_clearDeadline;
@@ -274,9 +314,12 @@ HistoryRecorder::HistoryRecorder(const QString &path, const Timing &timing,
     , m_timing(timing)
     , m_now([] { return QDateTime::currentDateTime(); })
 {
-    m_writer = std::make_unique<HistoryWriter>(path, timing, [this](int kind) {
-        QMetaObject::invokeMethod(this, [this, kind] { reportProblem(kind); }, Qt::QueuedConnection);
-    });
+    m_writer = std::make_unique<HistoryWriter>(
+        path, timing,
+        [this](int kind) { QMetaObject::invokeMethod(this, [this, kind] { reportProblem(kind); }, Qt::QueuedConnection); },
+        [this](qsizetype answers) {
+            QMetaObject::invokeMethod(this, [this, answers] { setWaiting(answers); }, Qt::QueuedConnection);
+        });
     m_thread = QThread::create([writer = m_writer.get()] { writer->run(); });
     m_thread->setParent(this);
     m_thread->setObjectName(QStringLiteral("history"));
@@ -376,6 +419,19 @@ bool HistoryRecorder::waitUntilWritten(int timeoutMs)
     return m_writer->waitUntilWritten(timeoutMs);
 }
 
+qsizetype HistoryRecorder::waiting() const
+{
+    return m_writer->waiting();
+}
+
+void HistoryRecorder::setWaiting(qint64 answers)
+{
+    if (answers == m_waiting)
+        return;
+    m_waiting = answers;
+    emit waitingChanged(answers);
+}
+
 QString HistoryRecorder::problemMessage(int problem, const QString &path)
 {
     QString what;
@@ -406,8 +462,35 @@ QString HistoryRecorder::problemMessage(int problem, const QString &path)
                               "ファイルは変更していません。");
         break;
     }
-    return what + QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになるまで、練習の記録は保存されません。")
+    return what + QStringLiteral("\n\n%1\n\nゲームはこのまま遊べます。記録できるようになりしだい、書き込み待ちの記録を書き込みます。")
                       .arg(path);
+}
+
+QString HistoryRecorder::problemLine(int problem, const QString &path)
+{
+    QString what;
+    switch (HistoryStore::Problem(problem)) {
+    case HistoryStore::Problem::Replaced:
+        what = QStringLiteral("練習の記録のファイルが置き換えられたため、新しいファイルに記録します");
+        break;
+    case HistoryStore::Problem::NewerVersion:
+        what = QStringLiteral("練習の記録のファイルが新しい版のものなので、記録しません");
+        break;
+    case HistoryStore::Problem::ReadOnly:
+        what = QStringLiteral("練習の記録のファイルが読み込み専用で、記録できません");
+        break;
+    case HistoryStore::Problem::NoFolder:
+        what = QStringLiteral("練習の記録のフォルダーを作れず、記録できません");
+        break;
+    case HistoryStore::Problem::CannotWrite:
+        what = QStringLiteral("練習の記録を書き込めません（使用中かディスクがいっぱい）。書き込めるまで待ちます");
+        break;
+    case HistoryStore::Problem::CannotOpen:
+    case HistoryStore::Problem::None:
+        what = QStringLiteral("練習の記録のファイルを開けず、記録できません");
+        break;
+    }
+    return what + QStringLiteral("：") + QDir::toNativeSeparators(path);
 }
 
 void HistoryRecorder::reportProblem(int kind)
@@ -416,5 +499,5 @@ void HistoryRecorder::reportProblem(int kind)
     if (m_problemsShown.contains(kind))
         return;
     m_problemsShown.insert(kind);
-    emit problem(problemMessage(kind, m_path));
+    emit problem(problemLine(kind, m_path), problemMessage(kind, m_path));
 }

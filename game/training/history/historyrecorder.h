@@ -19,10 +19,10 @@ class QThread;
 // without holding up the game: the game's (or the match's) thread only copies the facts into
 // a queue, and a thread of its own writes them. While the
 // history cannot be written (another program's lock, a read-only file), the newest
-// MaxQueued answers stay queued and go in one write with the next answer that can. At the
-// end of the run what is queued gets one last short try; what still cannot be written is
-// kept in a file beside the history (pendingPath()), which the next recorder on that path
-// writes first.
+// MaxQueued answers stay queued and are tried again every Timing::retryMs, so they go in
+// within moments of the history being writable again. At the end of the run what is queued
+// gets one last short try; what still cannot be written is kept in a file beside the history
+// (pendingPath()), which the next recorder on that path writes first.
 class HistoryRecorder : public QObject, public QuestionListener, public ReadPoemListener
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
         int busyTimeoutMs = 2000; // how long one write waits for another program's lock
         int exitBoundMs = 2000;   // how long the end of the run may spend on what is queued
         int clearBoundMs = 2000;  // how long clear() waits for its turn before saying "busy"
+        int retryMs = 1000;       // the pause between tries while answers wait to be written
+        // Tests hold the writing thread here, before each write, to see who waits for it.
+        std::function<void()> beforeWrite;
     };
     static constexpr qsizetype MaxQueued = 10000;
     static constexpr int DefaultWaitMs = 2500;
@@ -66,15 +69,25 @@ public:
     // was written or failed; false when `timeoutMs` ran out first.
     bool waitUntilWritten(int timeoutMs = DefaultWaitMs);
 
+    // How many answers wait to be written: handed over, or left by an earlier run, and not
+    // in the history yet because the last try failed.
+    qsizetype waiting() const;
+
     // The player's words for what went wrong with the history at `path`.
     static QString problemMessage(int problem, const QString &path);
+    // The same in one short line, for a notice shown while the player plays.
+    static QString problemLine(int problem, const QString &path);
 
 signals:
-    // The first time in this run that the history meets each kind of problem.
-    void problem(const QString &message);
+    // The first time in this run that the history meets each kind of problem: one line, and
+    // the whole of it.
+    void problem(const QString &line, const QString &details);
+    // What waiting() says, each time it changes.
+    void waitingChanged(qint64 answers);
 
 private:
     void reportProblem(int kind);
+    void setWaiting(qint64 answers);
 
     QString m_path;
     Timing m_timing;
@@ -82,4 +95,5 @@ private:
     std::unique_ptr<HistoryWriter> m_writer;
     QThread *m_thread = nullptr;
     QSet<int> m_problemsShown;
+    qint64 m_waiting = 0;
 };

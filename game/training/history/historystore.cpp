@@ -28,6 +28,9 @@ enum SqliteCode { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, Full = 13 };
 constexpr qint64 QuickVacuumPages = 4096;
 // Free space worth giving back when the history is opened.
 constexpr qint64 WorthCompactingBytes = 1024 * 1024;
+// A game whose answers were split between the history and the pending file is looked for
+// only among the games started this long before the first answer that waited.
+constexpr qint64 GameSpanMs = 24 * 3600 * 1000;
 
 int codeOf(const QSqlError &error)
 {
@@ -421,10 +424,25 @@ bool HistoryStore::write(QList<HistoryAnswer> &answers, qint64 batchId, bool *al
         if (!exists.next())
             game = 0;
     }
+    QSqlQuery continued(db);
+    if (batchId > 0
+        && !continued.prepare(QStringLiteral("SELECT id FROM games WHERE mode = ? AND answers = ? AND started <= ?"
+                                             " AND started >= ? ORDER BY started DESC, id DESC LIMIT 1")))
+        return failWrite(true);
     for (HistoryAnswer &answer : answers) {
         const qint64 at = answer.at.toMSecsSinceEpoch();
         const int mode = answer.isMatch() ? 1 : 0;
         qint64 &game = games[mode];
+        if (batchId > 0 && game == 0 && !answer.beginsGame) {
+            // A game whose first answers were written before the rest had to wait: the
+            // batch goes on with that game, the latest one of its kind that holds just the
+            // questions before this one, so it is counted once.
+            if (!run(continued, {mode, answer.questionNo - 1, at, at - GameSpanMs}))
+                return failWrite(true);
+            if (continued.next())
+                game = continued.value(0).toLongLong();
+            continued.finish();
+        }
         const bool begins = answer.beginsGame || game == 0;
         if (begins) {
             if (!run(newGame, {at, answer.at.toLocalTime().date().toString(Qt::ISODate), mode}))

@@ -74,7 +74,8 @@ public:
 
     // Records a batch that may have been recorded before, by this program or another: a batch
     // of the same `batchId` (> 0) is written at most once. Its answers never continue this
-    // store's current game.
+    // store's current game; a batch that starts in the middle of a game joins the game its
+    // earlier answers were written to, when the history holds it.
     enum class Replay { Written, AlreadyWritten, Failed };
     Replay replay(QList<HistoryAnswer> &answers, qint64 batchId);
 

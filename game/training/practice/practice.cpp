@@ -78,6 +78,11 @@ void Practice::applyChoice()
     setSetInForce(m_choice.isPlainGame() ? QString() : m_choice.name());
 }
 
+bool Practice::readsHistory() const
+{
+    return practiceKind(m_choice.kind).poolFromHistory != nullptr;
+}
+
 void Practice::readPoolFromHistory()
 {
     const PracticeKind &kind = practiceKind(m_choice.kind);
@@ -104,10 +109,7 @@ void Practice::readPoolFromHistory()
     PracticeChoice all = m_choice;
     all.kind = PracticeChoice::Kind::All;
     setSetInForce(all.name() + QStringLiteral("（%1を選べず）").arg(shortName));
-    QString message = why + QStringLiteral("この回は、すべての札から出題します。");
-    if (!read.ok())
-        message += QStringLiteral("\n\n") + read.problem;
-    emit setUnavailable(message);
+    emit setUnavailable(why + QStringLiteral("この回は、すべての札から出題します。"), read.problem);
 }
 
 void Practice::setSetInForce(const QString &name)

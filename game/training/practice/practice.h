@@ -38,6 +38,8 @@ public:
     // The history changed other than by a question played here: the weakest poems are read
     // again for the next game.
     void historyChanged() { m_readStale = true; }
+    // Whether the chosen set is read from the history at a game's first deal.
+    bool readsHistory() const;
 
     // What the game on the board deals from, as the board names it; empty for the plain game.
     // It differs from the choice's name when the history could not give the poems chosen.
@@ -57,8 +59,9 @@ signals:
     // The set the board's game deals from changed (setInForce()).
     void setInForceChanged(const QString &name);
     // The chosen set could not be dealt and the game deals from all hundred poems instead;
-    // `message` says why, in the player's words.
-    void setUnavailable(const QString &message);
+    // `line` says why in a line of the player's words; `details` is why the history could not
+    // be read, when that was the reason.
+    void setUnavailable(const QString &line, const QString &details);
 
 private:
     class Set;

@@ -86,6 +86,11 @@ ProgressWindow::ProgressWindow(const VerseTable &verses, const KimarijiTable &ki
     m_answerCount->setObjectName(QStringLiteral("answerCount"));
     m_answerCount->setFont(designFont(Gothic, 12));
     layout->addWidget(m_answerCount);
+    m_waiting = new QLabel(this);
+    m_waiting->setObjectName(QStringLiteral("waitingAnswers"));
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
+    layout->addWidget(m_waiting);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("progressTabs"));
@@ -215,6 +220,12 @@ void ProgressWindow::keyPressEvent(QKeyEvent *event)
 void ProgressWindow::setUnreadable()
 {
     m_answerCount->setText(QStringLiteral("練習の記録を読み込めませんでした。表示は前に読んだときのものです。"));
+}
+
+void ProgressWindow::setWaiting(qsizetype answers)
+{
+    m_waiting->setText(QStringLiteral("%1件の記録が書き込み待ちです。書き込めるようになりしだい、記録に加わります。").arg(answers));
+    m_waiting->setVisible(answers > 0);
 }
 
 void ProgressWindow::setMatches(const MatchRecord &record)

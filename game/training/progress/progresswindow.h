@@ -43,6 +43,9 @@ public:
     // The same of the 一人取り page, whose figures are read apart from the board's.
     void setMatches(const MatchRecord &record);
     void setMatchesUnreadable();
+    // Answers played but not in the history yet (another program holds it): the figures shown
+    // leave them out, and the window says how many.
+    void setWaiting(qsizetype answers);
 
     // Sized to its content as far as the screen's free area allows, and put in its middle.
     void placeOnScreen();
@@ -72,6 +75,7 @@ private:
     HistorySummary m_summary;
 
     QLabel *m_answerCount = nullptr;
+    QLabel *m_waiting = nullptr;
     QTabWidget *m_tabs = nullptr;
     QScrollArea *m_gridScroll = nullptr; // scrolls the page when the screen is too small for it
     PoemGrid *m_grid = nullptr;
