@@ -371,6 +371,8 @@ private slots:
     void pendingFileIsReadDefensively();
     void pendingLinesOfEarlierRunsStillRead_data();
     void pendingLinesOfEarlierRunsStillRead();
+    void pendingWriterLeavesOutWhatNoGameGives();
+    void pendingUpdatePutsAFileItCannotUseAsideOnce();
     void pendingPathThatIsAPipeHoldsNothingUp();
     void pendingFileChangesNothingButARegularFileOfItsOwn_data();
     void pendingFileChangesNothingButARegularFileOfItsOwn();
@@ -1566,47 +1568,109 @@ void TestHistory::pendingFileIsReadDefensively_data()
 {
     QTest::addColumn<QByteArray>("body"); // before its last line
     QTest::addColumn<QByteArray>("end");  // the last line; empty: its right digest
-    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("rows");        // -1: the file cannot be used, and is put aside
+    QTest::addColumn<QString>("why");     // what the player is told of a file put aside
+    QTest::addColumn<bool>("older");      // files put aside by earlier runs are there
 
     const QByteArray head = "velmo-history-pending 1\nbatch 77\n";
     const QByteArray answer = "a 1797465600000 1 1 4 2 3 8 4 0 1.5 3 2 0.25 0\n";
     // A match's reading: 敵陣 上段, the eleventh slot, an お手つき on the other side and a card received.
     const QByteArray reading = "a 1797465600000 1 1 4 2 3 8 0 1 1.5 0 2 0.25 0 1 0 1 0 10 2 100 0 1\n";
-    QTest::newRow("as written") << head + answer + answer << QByteArray() << 2;
-    QTest::newRow("a match's reading") << head + reading + answer << QByteArray() << 2;
-    QTest::newRow("half a place") << head + QByteArray(reading).replace(" 1 0 10 2 ", " 1 -1 10 2 ") << QByteArray() << 0;
-    QTest::newRow("a fault of no kind") << head + QByteArray(reading).replace(" 10 2 100 ", " 10 3 100 ") << QByteArray() << 0;
-    QTest::newRow("cut short") << head + answer + answer.left(10) << QByteArray() << 0;
-    QTest::newRow("digest wrong") << head + answer << QByteArray("end 00\n") << 0;
-    QTest::newRow("no end") << head + answer << QByteArray("\n") << 0;
-    QTest::newRow("poem 500") << head + QByteArray(answer).replace(" 4 2 3 ", " 499 2 3 ") << QByteArray() << 0;
-    QTest::newRow("not a number") << head + QByteArray(answer).replace("1.5", "nan") << QByteArray() << 0;
-    QTest::newRow("too many values") << head + QByteArray(answer).replace(" 0\n", " 0 0\n") << QByteArray() << 0;
-    QTest::newRow("an answer before any batch") << "velmo-history-pending 1\n" + answer << QByteArray() << 0;
-    QTest::newRow("a later format") << "velmo-history-pending 2\nbatch 77\n" + answer << QByteArray() << 0;
-    QTest::newRow("binary") << QByteArray("\0\xff\n\x01", 4).repeated(1000) << QByteArray() << 0;
-    QTest::newRow("too large") << head + answer.repeated(200000) << QByteArray() << 0;
+    const QString damaged = QStringLiteral("壊れていたため");
+    const auto changed = [](QByteArray line, const char *from, const char *to) { return line.replace(from, to); };
+    QTest::newRow("as written") << head + answer + answer << QByteArray() << 2 << QString() << false;
+    QTest::newRow("a match's reading") << head + reading + answer << QByteArray() << 2 << QString() << false;
+    QTest::newRow("an hour's question") << head + answer + changed(answer, "1.5", "3600") << QByteArray() << 2 << QString()
+                                        << false;
+    QTest::newRow("nothing waits") << QByteArray("velmo-history-pending 1\n") << QByteArray() << 0 << QString() << false;
+    QTest::newRow("half a place") << head + changed(reading, " 1 0 10 2 ", " 1 -1 10 2 ") << QByteArray() << -1 << damaged
+                                  << false;
+    QTest::newRow("a 空札 with a place") << head + changed(reading, "0.25 0 1 0 1", "0.25 0 1 1 1") << QByteArray() << -1
+                                        << damaged << false;
+    QTest::newRow("a fault of no kind") << head + changed(reading, " 10 2 100 ", " 10 3 100 ") << QByteArray() << -1
+                                        << damaged << false;
+    QTest::newRow("cut short") << head + answer + answer.left(10) << QByteArray() << -1 << damaged << false;
+    QTest::newRow("digest wrong") << head + answer << QByteArray("end 00\n") << -1 << damaged << false;
+    QTest::newRow("digest wrong, beside files put aside before") << head + answer << QByteArray("end 00\n") << -1 << damaged
+                                                                 << true;
+    QTest::newRow("no end") << head + answer << QByteArray("\n") << -1 << damaged << false;
+    const QByteArray crlf = changed(head + answer, "\n", "\r\n");
+    QTest::newRow("CRLF line ends") << crlf << "end " + QCryptographicHash::hash(crlf, QCryptographicHash::Sha256).toHex() + "\r\n"
+                                    << -1 << damaged << false;
+    // The file keeps a poem's index, one less than the number the player knows it by.
+    QTest::newRow("poem 0") << head + changed(answer, " 4 2 3 ", " -1 2 3 ") << QByteArray() << -1 << damaged << false;
+    QTest::newRow("poem 101") << head + changed(answer, " 4 2 3 ", " 100 2 3 ") << QByteArray() << -1 << damaged << false;
+    QTest::newRow("poem 500") << head + changed(answer, " 4 2 3 ", " 499 2 3 ") << QByteArray() << -1 << damaged << false;
+    QTest::newRow("dated 1970") << head + changed(answer, "1797465600000", "86400000") << QByteArray() << -1 << damaged
+                                << false;
+    QTest::newRow("dated 2100") << head + changed(answer, "1797465600000", "4102444800000") << QByteArray() << -1 << damaged
+                                << false;
+    QTest::newRow("a question of a day") << head + changed(answer, "1.5", "86400") << QByteArray() << -1 << damaged << false;
+    QTest::newRow("not a number") << head + changed(answer, "1.5", "nan") << QByteArray() << -1 << damaged << false;
+    QTest::newRow("too many values") << head + changed(answer, " 0\n", " 0 0\n") << QByteArray() << -1 << damaged << false;
+    QTest::newRow("an answer before any batch") << "velmo-history-pending 1\n" + answer << QByteArray() << -1 << damaged
+                                                << false;
+    QTest::newRow("a later format") << "velmo-history-pending 2\nbatch 77\n" + answer << QByteArray() << -1
+                                    << QStringLiteral("新しい版の形式のため") << false;
+    QTest::newRow("binary") << QByteArray("\0\xff\n\x01", 4).repeated(1000) << QByteArray() << -1 << damaged << false;
+    QTest::newRow("too large") << head + answer.repeated(200000) << QByteArray() << -1 << QStringLiteral("大きすぎるため")
+                               << false;
 }
 
+// A file that cannot be used is never used in part: it is put aside whole, under a name no
+// earlier one has, and the player is told where; what can be used reaches the history.
 void TestHistory::pendingFileIsReadDefensively()
 {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, end);
     QFETCH(int, rows);
+    QFETCH(QString, why);
+    QFETCH(bool, older);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.db"));
-    QFile file(HistoryRecorder::pendingPath(path));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(body);
-    file.write(end.isEmpty() ? "end " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' : end);
-    file.close();
+    const QString pending = HistoryRecorder::pendingPath(path);
+    const QByteArray text = end.isEmpty() ? pendingFileOf(body) : body + end;
+    writeFile(pending, text);
+    QString aside = pending + QStringLiteral(".bad");
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+    if (older) {
+        writeFile(aside, "put aside before\n");
+        QVERIFY(QFile::link(nowhere, aside + QStringLiteral(".2")));
+        aside += QStringLiteral(".3");
+    }
+
+    PendingFile::ReadOutcome outcome;
+    QString error;
+    const QList<PendingFile::Batch> batches = PendingFile::read(pending, &error, &outcome, Morning);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString words = PendingFile::startReport(outcome);
+    if (rows < 0) {
+        QVERIFY(batches.isEmpty());
+        QCOMPARE(outcome.answers, 0);
+        QCOMPARE(outcome.movedTo, aside);
+        QVERIFY(!QFileInfo::exists(pending));
+        QCOMPARE(contentOf(aside), text);
+        QVERIFY2(words.startsWith(QStringLiteral("書き込み待ちの記録のファイル（history.db.pending）")) && words.contains(why)
+                     && words.endsWith(QFileInfo(aside).fileName() + QStringLiteral(" として残しました。")) && !words.contains('\n'),
+                 qPrintable(words));
+        if (older) {
+            QCOMPARE(contentOf(pending + QStringLiteral(".bad")), QByteArray("put aside before\n"));
+            QVERIFY(QFileInfo(pending + QStringLiteral(".bad.2")).isSymLink());
+            QVERIFY(!QFileInfo::exists(nowhere));
+        }
+    } else {
+        QVERIFY(outcome.unusable.isEmpty());
+        QCOMPARE(outcome.answers, rows);
+        QVERIFY(QFileInfo::exists(pending));
+        QCOMPARE(words, rows > 0 ? QStringLiteral("前回書き込めなかった練習の記録 %1件を書き込みました。").arg(rows) : QString());
+    }
 
     HistoryRecorder recorder(path);
     QVERIFY(recorder.waitUntilWritten(10000));
     handOver(recorder, 1, 3600);
     QVERIFY(recorder.waitUntilWritten(10000));
     const QList<HistoryAnswer> answers = answersIn(path);
-    QCOMPARE(answers.size(), rows + 1);
+    QCOMPARE(answers.size(), std::max(rows, 0) + 1);
     if (rows > 0) {
         const HistoryAnswer &first = answers.first();
         QCOMPARE(first.at, QDateTime::fromMSecsSinceEpoch(1797465600000));
@@ -1627,6 +1691,9 @@ void TestHistory::pendingFileIsReadDefensively()
         QVERIFY(!answers.at(1).isMatch());
     }
     QCOMPARE(answers.last().at, Morning.addSecs(3600));
+    // What was put aside stays there, and is never read again.
+    if (rows < 0)
+        QCOMPARE(contentOf(aside), text);
 }
 
 void TestHistory::pendingLinesOfEarlierRunsStillRead_data()
@@ -1652,7 +1719,7 @@ void TestHistory::pendingLinesOfEarlierRunsStillRead()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.pending"));
     writeFile(path, pendingFileOf("velmo-history-pending 1\nbatch 77\n" + line + '\n'));
-    const QList<PendingFile::Batch> batches = PendingFile::read(path);
+    const QList<PendingFile::Batch> batches = PendingFile::read(path, nullptr, nullptr, Morning);
     if (timedFrom < 0) {
         QVERIFY(batches.isEmpty());
         return;
@@ -1662,6 +1729,68 @@ void TestHistory::pendingLinesOfEarlierRunsStillRead()
     const HistoryAnswer &answer = batches.first().answers.first();
     QCOMPARE(int(answer.timedFrom), timedFrom);
     QCOMPARE(answer.fromDecidingSeconds, 0.25);
+}
+
+// The writer holds answers to the reader's limits: one no game could have given is left out,
+// with a warning, rather than costing the next run every other answer of the file.
+void TestHistory::pendingWriterLeavesOutWhatNoGameGives()
+{
+    QTemporaryDir dir;
+    const QString pending = dir.filePath(QStringLiteral("history.db.pending"));
+    const HistoryAnswer good = answerOn(3, true);
+    HistoryAnswer soon = answerOn(4, false); // a clock put back since
+    soon.at = Morning.addSecs(23 * 3600);
+    const HistoryAnswer karafuda = HistoryRecorder::answerOf(karafudaRead(2, 50, ReadPoemReport::Fault::Karafuda), Morning);
+    HistoryAnswer poem101 = answerOn(100, false);
+    HistoryAnswer later = answerOn(5, false);
+    later.at = Morning.addDays(2);
+    HistoryAnswer slow = answerOn(6, false);
+    slow.questionSeconds = 86400;
+    HistoryAnswer placed = karafuda;
+    placed.setPlace(placeAt(Own, Middle, 4));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^history: 4 answers no game could have produced")));
+    QVERIFY(PendingFile::write(pending, {{5, {good, poem101, soon, karafuda}}, {6, {later, slow, placed}}}, nullptr, Morning));
+
+    PendingFile::ReadOutcome outcome;
+    const QList<PendingFile::Batch> read = PendingFile::read(pending, nullptr, &outcome, Morning);
+    QVERIFY(outcome.unusable.isEmpty());
+    QCOMPARE(outcome.answers, 3);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().id, qint64(5));
+    QCOMPARE(valuesOf(read.first().answers), (QStringList{valuesOf(good), valuesOf(soon), valuesOf(karafuda)}));
+}
+
+// update() reads the file too: one it cannot use is put aside once, and the answers it is
+// given wait in a new file; one that could not be put aside is never written over.
+void TestHistory::pendingUpdatePutsAFileItCannotUseAsideOnce()
+{
+    QTemporaryDir dir;
+    const QString pending = dir.filePath(QStringLiteral("history.db.pending"));
+    const QByteArray damaged = pendingFileOf("velmo-history-pending 1\nbatch 77\na 1\n");
+    writeFile(pending, damaged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("history\\.db\\.pending\\.bad として残しました")));
+    QVERIFY(PendingFile::update(pending, {{9, {answerOn(1, true)}}}, {}, nullptr, Morning));
+    QVERIFY(PendingFile::update(pending, {{10, {answerOn(2, true)}}}, {}, nullptr, Morning));
+    QCOMPARE(contentOf(pending + QStringLiteral(".bad")), damaged);
+    QVERIFY(!QFileInfo::exists(pending + QStringLiteral(".bad.2")));
+    QList<qint64> ids;
+    for (const PendingFile::Batch &batch : PendingFile::read(pending, nullptr, nullptr, Morning))
+        ids << batch.id;
+    QCOMPARE(ids, (QList<qint64>{10, 9}));
+
+    // Every name it could be put aside under is taken.
+    writeFile(pending, damaged);
+    for (int k = 2; k <= PendingFile::MaxPutAside; ++k)
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), pending + QStringLiteral(".bad.%1").arg(k)));
+    QString error;
+    QVERIFY(!PendingFile::update(pending, {{11, {answerOn(3, true)}}}, {}, &error, Morning));
+    QVERIFY2(error.contains(QStringLiteral("壊れていた")) && error.endsWith(QStringLiteral("そのまま残しました。")),
+             qPrintable(error));
+    QCOMPARE(contentOf(pending), damaged);
+    PendingFile::ReadOutcome outcome;
+    QVERIFY(PendingFile::read(pending, nullptr, &outcome, Morning).isEmpty());
+    QVERIFY(!outcome.unusable.isEmpty() && outcome.movedTo.isEmpty());
+    QCOMPARE(contentOf(pending), damaged);
 }
 
 // A pipe where the side file should be would hold the writing thread's first open up for
@@ -1768,10 +1897,14 @@ void TestHistory::pendingFileChangesNothingButARegularFileOfItsOwn()
         return;
     }
     // Reading, adding to it and removing it after a replay are refused the same way, and a
-    // pipe is never opened, so nothing waits for a writer.
+    // pipe is never opened, so nothing waits for a writer. Nor is it ever put aside.
     error.clear();
-    QVERIFY(PendingFile::read(pending, &error).isEmpty());
+    PendingFile::ReadOutcome outcome;
+    QVERIFY(PendingFile::read(pending, &error, &outcome).isEmpty());
     QVERIFY2(error.contains(kind), qPrintable(error));
+    const QString words = PendingFile::startReport(outcome);
+    QVERIFY2(outcome.movedTo.isEmpty() && words.contains(kind) && words.endsWith(QStringLiteral("そのまま残しました。")),
+             qPrintable(words));
     error.clear();
     QVERIFY(!PendingFile::update(pending, newer, {}, &error));
     QVERIFY2(error.contains(kind), qPrintable(error));

@@ -56,6 +56,42 @@ struct HistoryAnswer
     bool cardSent = false;     // 送り after this take
     bool cardReceived = false; // a card from 敵陣 for this reading's お手つき
 
+    // No answer is dated before this (2000-01-01, UTC): a date before it comes from a clock
+    // that was never set, or from a damaged file, and would stretch every chart back to it.
+    static constexpr qint64 EarliestMs = 946684800000;
+    // How far past the present an answer's date may lie: a clock put back a little since
+    // (summer time, a clock synchronised again) is no reason to lose what was played.
+    static constexpr qint64 AheadMs = 24 * 60 * 60 * 1000;
+    // The longest question or reading kept, and the furthest a take may lie from its deciding
+    // moment either way. A match's card can be taken only while its 上の句 is read and a few
+    // seconds after (ReadingPace: well under a minute even at ×0.5). The board waits for its
+    // pick without a time-out, but its slowest reveal that is kept (revealSpeed 1000, 100 s a
+    // character) shows all of the verse in 35 minutes: only a board left waiting for over an
+    // hour reaches this, and such a time tells nothing of the player's speed.
+    static constexpr double MaxSeconds = 60.0 * 60.0;
+
+    // Whether a game could have produced this answer, at the present time `now`: every value
+    // in its range, a place whole or not there at all, and none for a 空札. Anything else came
+    // from a damaged file and would spoil every figure it went into.
+    bool couldBeProduced(const QDateTime &now) const
+    {
+        const auto within = [](auto value, auto low, auto high) { return value >= low && value <= high; };
+        const auto seconds = [](double value, double low) {
+            return std::isfinite(value) && value >= low && value <= MaxSeconds;
+        };
+        const qint64 ms = at.isValid() ? at.toMSecsSinceEpoch() : -1;
+        return at.isValid() && ms >= EarliestMs && ms <= now.toMSecsSinceEpoch() + AheadMs
+            && within(questionNo, 0, 1000) && within(poemIndex, 0, 99) && within(kamiColumn, 0, 3)
+            && within(shimoColumn, 0, 3) && within(cardCount, 0, 100) && within(revealSpeed, 0, 1000)
+            && within(falseTouches, 0, 1000) && seconds(questionSeconds, 0.0) && within(charactersShown, 0, 1000)
+            && within(decidingCharacter, 0, 1000) && seconds(fromDecidingSeconds, -MaxSeconds)
+            && within(int(timedFrom), int(TimedFrom::Strip), int(TimedFrom::VoicedStrip))
+            && within(int(mode), int(Mode::Board), int(Mode::Match)) && within(side, -1, 1)
+            && within(row, -1, FieldPlace::RowCount - 1) && within(slot, -1, FieldPlace::SlotCount - 1)
+            && within(int(fault), int(Fault::None), int(Fault::WrongSide)) && within(speedPercent, 0, 1000)
+            && (hasPlace() || (side < 0 && row < 0 && slot < 0)) && !(karafuda && hasPlace());
+    }
+
     bool isMatch() const { return mode == Mode::Match; }
     // Nothing more to keep: a question not lost was picked, a reading taken is neither lost
     // nor a 空札.
