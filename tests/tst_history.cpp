@@ -1456,7 +1456,10 @@ void TestHistory::exitWithALockHeldIsBoundedAndKeepsTheAnswers()
     QVERIFY(QFile::rename(copy, pending));
     {
         HistoryRecorder again(path);
+        QSignalSpy carried(&again, &HistoryRecorder::carriedOver);
         QVERIFY(again.waitUntilWritten(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(carried.size(), 0); // nothing new was written
     }
     QCOMPARE(answersIn(path).size(), 201);
     QVERIFY(!QFile::exists(pending));
@@ -1666,9 +1669,15 @@ void TestHistory::pendingFileIsReadDefensively()
     }
 
     HistoryRecorder recorder(path);
+    QSignalSpy carried(&recorder, &HistoryRecorder::carriedOver);
     QVERIFY(recorder.waitUntilWritten(10000));
     handOver(recorder, 1, 3600);
     QVERIFY(recorder.waitUntilWritten(10000));
+    // The run that writes them says so, once.
+    if (rows > 0) {
+        QTRY_COMPARE(carried.size(), 1);
+        QCOMPARE(carried.at(0).at(0).toString(), words);
+    }
     const QList<HistoryAnswer> answers = answersIn(path);
     QCOMPARE(answers.size(), std::max(rows, 0) + 1);
     if (rows > 0) {

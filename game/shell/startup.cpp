@@ -83,6 +83,8 @@ void Program::Main()
     m_training->attach(m_game);
     connect(m_training.get(), &Training::rightPick, &m_board, &Board::showPickFeedback);
     connect(&m_training->recorder(), &HistoryRecorder::problem, this, &Program::showHistoryProblem);
+    connect(&m_training->recorder(), &HistoryRecorder::carriedOver, this,
+            [this](const QString &line) { showNotice(line, QStringLiteral("HistoryProblem")); });
     Practice &practice = m_training->practice();
     m_board.setPracticeSet(practice.setInForce());
     connect(&practice, &Practice::setInForceChanged, &m_board, &Board::setPracticeSet);
@@ -104,6 +106,8 @@ void Program::showMainWindow()
     m_mainWindow = new MainWindow;
     connectCommands();
     m_mainWindow->show();
+    for (const HeldNotice &held : std::exchange(m_heldNotices, {}))
+        showNotice(held.message, held.objectName, held.details);
     emit mainWindowShown();
 }
 
@@ -217,6 +221,12 @@ void Program::showHistoryProblem(const QString &line, const QString &details)
 
 void Program::showNotice(const QString &message, const QString &objectName, const QString &details)
 {
+    // Told during the splash (what an earlier run left, a history that cannot be opened), it
+    // waits for the main window it opens beside.
+    if (!m_mainWindow) {
+        m_heldNotices.append({message, objectName, details});
+        return;
+    }
     // Said once and left on the screen, but never in the way of a game in progress.
     Notice::show(m_mainWindow, message, objectName, details);
 }

@@ -15,6 +15,7 @@
 #include "viewers/poemlistwindow.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 
 #include <memory>
@@ -90,4 +91,11 @@ private:
     std::unique_ptr<MatchLauncher> m_match;
     QPointer<SplashWindow> m_splash;
     QPointer<MainWindow> m_mainWindow;
+    struct HeldNotice
+    {
+        QString message;
+        QString objectName;
+        QString details;
+    };
+    QList<HeldNotice> m_heldNotices; // told before the main window was there
 };

@@ -18,12 +18,13 @@ class HistoryWriter
 {
 public:
     HistoryWriter(const QString &path, const HistoryRecorder::Timing &timing, std::function<void(int)> report,
-                  std::function<void(qsizetype)> waiting)
+                  std::function<void(qsizetype)> waiting, std::function<void(const QString &)> tell)
         : m_path(path)
         , m_pendingPath(HistoryRecorder::pendingPath(path))
         , m_timing(timing)
         , m_report(std::move(report))
         , m_waitingChanged(std::move(waiting))
+        , m_tell(std::move(tell))
     {
     }
 
@@ -31,8 +32,13 @@ public:
     void run()
     {
         m_store = std::make_unique<HistoryStore>(m_path, m_timing.busyTimeoutMs);
-        if (!m_pendingPath.isEmpty())
-            m_carried = PendingFile::read(m_pendingPath);
+        if (!m_pendingPath.isEmpty()) {
+            PendingFile::ReadOutcome found;
+            m_carried = PendingFile::read(m_pendingPath, nullptr, &found);
+            // What could not be used is said at once; what could, once it is in the history.
+            if (!found.unusable.isEmpty())
+                m_tell(PendingFile::startReport(found));
+        }
         bool failing = !m_carried.isEmpty() && !attempt();
         {
             QMutexLocker lock(&m_mutex);
@@ -174,14 +180,24 @@ private:
     bool replayCarried()
     {
         while (!m_carried.isEmpty()) {
-            if (m_store->replay(m_carried.first().answers, m_carried.first().id) == HistoryStore::Replay::Failed)
+            const HistoryStore::Replay replay = m_store->replay(m_carried.first().answers, m_carried.first().id);
+            if (replay == HistoryStore::Replay::Failed)
                 return false;
+            // A batch another copy of the game wrote already is not news.
+            if (replay == HistoryStore::Replay::Written)
+                m_applied += m_carried.first().answers.size();
             m_replayed.insert(m_carried.takeFirst().id);
         }
         if (!m_replayed.isEmpty()) {
             // Only now that every batch is in the history does the file go.
             PendingFile::update(m_pendingPath, {}, m_replayed);
             m_replayed.clear();
+            if (m_applied > 0) {
+                PendingFile::ReadOutcome applied;
+                applied.answers = m_applied;
+                m_tell(PendingFile::startReport(applied));
+                m_applied = 0;
+            }
         }
         return true;
     }
@@ -281,10 +297,12 @@ private:
     const HistoryRecorder::Timing m_timing;
     const std::function<void(int)> m_report;
     const std::function<void(qsizetype)> m_waitingChanged;
+    const std::function<void(const QString &)> m_tell;
     // The writing thread's own.
     std::unique_ptr<HistoryStore> m_store;
     QList<Batch> m_carried;
     QSet<qint64> m_replayed;
+    qsizetype m_applied = 0; // answers of the replayed batches, not told yet
     qsizetype m_toldWaiting = 0;
 
     QMutex m_mutex;
@@ -319,6 +337,9 @@ HistoryRecorder::HistoryRecorder(const QString &path, const Timing &timing,
         [this](int kind) { QMetaObject::invokeMethod(this, [this, kind] { reportProblem(kind); }, Qt::QueuedConnection); },
         [this](qsizetype answers) {
             QMetaObject::invokeMethod(this, [this, answers] { setWaiting(answers); }, Qt::QueuedConnection);
+        },
+        [this](const QString &line) {
+            QMetaObject::invokeMethod(this, [this, line] { emit carriedOver(line); }, Qt::QueuedConnection);
         });
     m_thread = QThread::create([writer = m_writer.get()] { writer->run(); });
     m_thread->setParent(this);

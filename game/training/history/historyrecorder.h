@@ -84,6 +84,9 @@ signals:
     void problem(const QString &line, const QString &details);
     // What waiting() says, each time it changes.
     void waitingChanged(qint64 answers);
+    // Once at the start, in a line: what became of the answers an earlier run left to write
+    // (written now, or a file of them that could not be used and was put aside).
+    void carriedOver(const QString &line);
 
 private:
     void reportProblem(int kind);
