@@ -35,12 +35,24 @@
 // which builds it, with its 3,650 days. The window is closed and the next run
 // waits until it is gone. Medians of 15 runs, the first (which meets the charts
 // and fonts for the first time) included.
+//
+// Waiting on a held lock: a second process (this program, started again to hold
+// it) keeps the history's file under BEGIN EXCLUSIVE while the training layer,
+// wired as in the program with 苦手な札 chosen, is asked for what a player asks
+// for: 練習の記録 opened right after an answer (the window built the first time,
+// refreshed after), a game's first deal of 苦手な札, 練習の記録を消去 (confirmed;
+// it cannot happen under the lock, and says so), and a 一人取り reading handed
+// over. A timer on the game's thread, every 2 ms, notes each turn of its event
+// loop; the figure is the longest stretch between turns over LockRuns rounds of
+// all four, the window's own building and painting included.
 
 #include "benchsupport.h"
 #include "historyfill.h"
 #include "platform/clock.h"
+#include "platform/messagebox.h"
 #include "platform/random.h"
 #include "play/board.h"
+#include "play/dealpolicy.h"
 #include "play/boardwindow.h"
 #include "play/game.h"
 #include "play/gamedialogs.h"
@@ -54,6 +66,10 @@
 #include "training/training.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,12 +77,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int TimedQuestions = 1000;
 constexpr int WindowRuns = 15;
+constexpr int LockRuns = 3;
+constexpr char HoldLock[] = "--hold-lock";
 
 class NoDialogs final : public GameDialogs
 {
@@ -250,10 +271,122 @@ WindowTimes measureWindow(const VerseTable &verses, const QString &path)
     return result;
 }
 
+// The other process: holds the history's lock from when it says "held" until its
+// input closes.
+int holdLock(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QString::fromLocal8Bit(argv[2]));
+    if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")))
+        return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+// The longest stretch, in ms, that the game's thread went without turning its
+// event loop while `work` ran.
+double longestStallMs(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start();
+    work();
+    QCoreApplication::processEvents();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+struct LockWaits
+{
+    double progress = 0;
+    double deal = 0;
+    double clear = 0;
+    double reading = 0;
+    double max() const { return std::max({progress, deal, clear, reading}); }
+};
+
+LockWaits measureLockWait(const VerseTable &verses, const QString &path, const char *self)
+{
+    MessageBox::setResponder([](const MessageBox::Request &request) {
+        return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    Training training(verses, path);
+    PracticeChoice weakest;
+    weakest.kind = PracticeChoice::Kind::Weakest;
+    training.practice().setChoice(weakest);
+    if (!training.recorder().waitUntilWritten(10'000))
+        fail("the history was not ready within 10 s");
+
+    QProcess holder;
+    holder.start(QString::fromLocal8Bit(self), {QString::fromLatin1(HoldLock), path});
+    if (!holder.waitForStarted(10'000))
+        fail("the process that holds the lock did not start");
+    while (!holder.canReadLine()) {
+        if (!holder.waitForReadyRead(10'000))
+            fail("the other process did not take the history's lock within 10 s");
+    }
+    if (holder.readLine().trimmed() != "held")
+        fail("the other process could not take the history's lock");
+
+    LockWaits worst;
+    QuestionReport answer;
+    answer.questionNo = 2;
+    answer.poemIndex = 12;
+    answer.cardCount = 8;
+    answer.settledMs = 2400;
+    answer.decidingShownMs = 1500;
+    ReadPoemReport reading;
+    reading.order = 2;
+    reading.poem = 30;
+    reading.place = FieldPlace{FieldPlace::Side::Own, FieldPlace::Row::Lower, 4};
+    reading.taken = true;
+    reading.upperStartMs = 1000;
+    reading.decidingShownMs = 1800;
+    reading.takenAtMs = 2300;
+    const std::array<qint16, 100> used{};
+    for (int run = 0; run < LockRuns; ++run) {
+        training.questionSettled(answer);
+        worst.progress = std::max(worst.progress, longestStallMs([&] {
+                                      if (!training.showProgress(nullptr))
+                                          fail("練習の記録 showed no window under the lock");
+                                  }));
+        training.practice().historyChanged();
+        worst.deal = std::max(worst.deal, longestStallMs([&] {
+                                  training.practice().dealPolicy()->deal(used, 8, [](int) { return 0; });
+                              }));
+        worst.clear = std::max(worst.clear, longestStallMs([&] { training.clearHistory(nullptr); }));
+        worst.reading = std::max(worst.reading, longestStallMs([&] { training.readPoemListener().poemRead(reading); }));
+        pause(100);
+    }
+    holder.closeWriteChannel();
+    if (!holder.waitForFinished(10'000))
+        fail("the other process did not let go of the lock");
+    MessageBox::setResponder(nullptr);
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], HoldLock) == 0)
+        return holdLock(argc, argv);
+
     // The practice set and 決まり字を表示 chosen here stay out of the runner's
     // own settings.
     QTemporaryDir configDir;
@@ -278,6 +411,8 @@ int main(int argc, char **argv)
     const Recording record = measureRecording(verses, path);
     const std::vector<double> write = measureWriting(path);
     const WindowTimes window = measureWindow(verses, path);
+    // Last: what is handed over under the lock goes into the history afterwards.
+    const LockWaits lock = measureLockWait(verses, path, argv[0]);
 
     const double recordP99 = percentile(record.settleMs, 0.99);
     const double commitP99 = percentile(record.commitMs, 0.99);
@@ -313,12 +448,20 @@ int main(int argc, char **argv)
                 "(first %.1f, max %.1f)\n",
                 HistoryFill::Days, daysMedian, window.daysMs.front(), max(window.daysMs));
 
+    constexpr double lockTarget = 100.0;
+    std::printf("the game's thread while another process holds the history's lock, longest stretch "
+                "without an event over %d rounds: 練習の記録 %.1f ms, 苦手な札 deal %.1f ms, clear %.1f ms, "
+                "一人取り reading %.1f ms; target under %.0f ms: %s\n",
+                LockRuns, lock.progress, lock.deal, lock.clear, lock.reading, lockTarget,
+                verdict(lock.max(), lockTarget, 1));
+
     std::printf("figure: history.record_p99_ms = %.3f ms\n", recordP99);
     std::printf("figure: history.commit_p99_ms = %.3f ms\n", commitP99);
     std::printf("figure: history.write_p99_ms = %.3f ms\n", writeP99);
     std::printf("figure: history.window_open_ms = %.1f ms\n", windowMedian);
     std::printf("figure: history.window_open_max_ms = %.1f ms\n", windowMax);
     std::printf("figure: history.days_chart_open_ms = %.1f ms\n", daysMedian);
+    std::printf("figure: history.lock_wait_max_ms = %.1f ms\n", lock.max());
     std::fflush(stdout);
     return 0;
 }
