@@ -5,6 +5,7 @@
 #include "shell/mainwindow.h"
 #include "shell/splashwindow.h"
 #include "shell/startup.h"
+#include "shell/termination.h"
 #include "platform/messagebox.h"
 #include "play/boardwindow.h"
 #include "play/verticaltext.h"
@@ -26,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,14 @@ QWidget *findVisible(const QString &objectName)
             return widget;
     }
     return nullptr;
+}
+
+// What the signal `number` does now: its handler, or SIG_DFL or SIG_IGN.
+void *actionOf(int number)
+{
+    struct sigaction action{};
+    sigaction(number, nullptr, &action);
+    return reinterpret_cast<void *>(action.sa_handler);
 }
 
 int nonGreyPixels(const QImage &image)
@@ -449,6 +461,9 @@ private slots:
             << QStringList{"menu", "--stubborn-window"} << QString();
         QTest::newRow("main window closed beside a window that refuses to close")
             << QStringList{"window", "--stubborn-window"} << QStringLiteral("MDIForm1");
+        // A logout's SIGTERM ends it as 終了 does, even while a box waits in a loop of its own.
+        QTest::newRow("SIGTERM") << QStringList{"signal"} << QString();
+        QTest::newRow("SIGTERM while 終了's question is open") << QStringList{"signal", "--in-box"} << QString();
     }
 
     void endingInTheRunningProgramClosesNoWindowFirst()
@@ -477,6 +492,61 @@ private slots:
                                         "board still shown: yes\n")
                              .arg(closed));
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void terminationSignalsAskTheEndOnceEachAndThenDoWhatTheyDid_data()
+    {
+        QTest::addColumn<QList<int>>("sent"); // one after the other
+        QTest::newRow("SIGTERM, a logout") << QList<int>{SIGTERM};
+        QTest::newRow("SIGINT, Ctrl+C") << QList<int>{SIGINT};
+        QTest::newRow("SIGHUP, the terminal gone") << QList<int>{SIGHUP};
+        // The SIGHUP a logout sends right after its SIGTERM must not cut the ending short.
+        QTest::newRow("SIGTERM then SIGHUP, as a logout sends them") << QList<int>{SIGTERM, SIGHUP};
+    }
+
+    void terminationSignalsAskTheEndOnceEachAndThenDoWhatTheyDid()
+    {
+        QFETCH(QList<int>, sent);
+        const QList<int> caught{SIGTERM, SIGINT, SIGHUP};
+        QHash<int, void *> before; // Qt Test's own handlers, or the defaults
+        for (int number : caught)
+            before[number] = actionOf(number);
+        {
+            TerminationSignals termination;
+            QVERIFY(termination.isActive());
+            QSignalSpy asked(&termination, &TerminationSignals::endRequested);
+            for (int number : caught)
+                QVERIFY(actionOf(number) != before[number]);
+            for (int number : sent) {
+                QCOMPARE(::kill(::getpid(), number), 0);
+                // Taken once: a second one would end a program stuck on its way out.
+                QTRY_COMPARE(actionOf(number), before[number]);
+            }
+            QTRY_COMPARE(asked.count(), 1);
+            QCOMPARE(asked.first().first().toInt(), sent.first());
+            for (int number : caught) {
+                if (!sent.contains(number))
+                    QVERIFY(actionOf(number) != before[number]);
+            }
+        }
+        for (int number : caught)
+            QCOMPARE(actionOf(number), before[number]);
+    }
+
+    void terminationSignalIgnoredByWhoeverStartedUsStaysIgnored()
+    {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before{};
+        QCOMPARE(sigaction(SIGHUP, &ignore, &before), 0); // as nohup starts a program
+        void *const termBefore = actionOf(SIGTERM);
+        {
+            TerminationSignals termination;
+            QCOMPARE(actionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+            QVERIFY(actionOf(SIGTERM) != termBefore);
+        }
+        QCOMPARE(actionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+        sigaction(SIGHUP, &before, nullptr);
     }
 
     void scriptItemsCloseTheBoardAndTakeEffectAtTheNextGame()
