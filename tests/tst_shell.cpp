@@ -66,8 +66,9 @@ int nonGreyPixels(const QImage &image)
 }
 
 // The boxes a finished game opens, as the program really opens them: 練習の結果 is read and
-// answered with the given button, and a registration dialog, which a practice game must never
-// open, is counted and declined, so that it fails the test instead of waiting for a name.
+// answered with the given button, and a registration dialog, the offer of a result to the
+// high-score table, is counted and taken under a name, so that a practice game offered to
+// the table is seen twice over: in the count, and in its entry written to VELKI3.DAT.
 class EndOfGameBoxes : public QObject
 {
 public:
@@ -105,7 +106,8 @@ protected:
             QTimer::singleShot(0, button, &QPushButton::click);
         } else if (auto *registration = qobject_cast<RegistrationDialog *>(watched)) {
             ++registrations;
-            QTimer::singleShot(0, registration, &QDialog::reject);
+            registration->nameBox()->setText(QStringLiteral("練習"));
+            QTimer::singleShot(0, registration->registerButton(), &QPushButton::click);
         }
         return false;
     }
