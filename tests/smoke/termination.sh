@@ -28,11 +28,17 @@ wait_until 20 lock_held || fail "the other program never took the history's lock
 start_game
 main=$(wait_for_window 635 '*' "the main window")
 board=$(open_board "$main")
-for question in 1 2; do
-    xdotool key space
-    watch_strip_fill "$board" 1
-    pick_every_card "$board"
-done
+xdotool key space
+watch_strip_fill "$board" 1
+pick_every_card "$board"
+# The first answer waits out the lock, about two seconds, and the game says it cannot record.
+# Its notice is a window of the game: the second question is played once it is there, so that
+# only the registration dialog can be the window the last pick opens.
+wait_for_title "Velmo" >/dev/null
+focus_window "$board"
+xdotool key space
+watch_strip_fill "$board" 1
+pick_every_card "$board"
 wait_for_window 214 158 "the registration dialog" >/dev/null
 
 ending=$SECONDS
