@@ -5,6 +5,7 @@
 #include "shell/mainwindow.h"
 #include "shell/splashwindow.h"
 #include "shell/startup.h"
+#include "shell/termination.h"
 #include "platform/messagebox.h"
 #include "play/boardwindow.h"
 #include "play/verticaltext.h"
@@ -26,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,14 @@ QWidget *findVisible(const QString &objectName)
     return nullptr;
 }
 
+// What the signal `number` does now: its handler, or SIG_DFL or SIG_IGN.
+void *actionOf(int number)
+{
+    struct sigaction action{};
+    sigaction(number, nullptr, &action);
+    return reinterpret_cast<void *>(action.sa_handler);
+}
+
 int nonGreyPixels(const QImage &image)
 {
     int count = 0;
@@ -54,8 +66,9 @@ int nonGreyPixels(const QImage &image)
 }
 
 // The boxes a finished game opens, as the program really opens them: 練習の結果 is read and
-// answered with the given button, and a registration dialog, which a practice game must never
-// open, is counted and declined, so that it fails the test instead of waiting for a name.
+// answered with the given button, and a registration dialog, the offer of a result to the
+// high-score table, is counted and taken under a name, so that a practice game offered to
+// the table is seen twice over: in the count, and in its entry written to VELKI3.DAT.
 class EndOfGameBoxes : public QObject
 {
 public:
@@ -93,7 +106,8 @@ protected:
             QTimer::singleShot(0, button, &QPushButton::click);
         } else if (auto *registration = qobject_cast<RegistrationDialog *>(watched)) {
             ++registrations;
-            QTimer::singleShot(0, registration, &QDialog::reject);
+            registration->nameBox()->setText(QStringLiteral("練習"));
+            QTimer::singleShot(0, registration->registerButton(), &QPushButton::click);
         }
         return false;
     }
@@ -449,6 +463,9 @@ private slots:
             << QStringList{"menu", "--stubborn-window"} << QString();
         QTest::newRow("main window closed beside a window that refuses to close")
             << QStringList{"window", "--stubborn-window"} << QStringLiteral("MDIForm1");
+        // A logout's SIGTERM ends it as 終了 does, even while a box waits in a loop of its own.
+        QTest::newRow("SIGTERM") << QStringList{"signal"} << QString();
+        QTest::newRow("SIGTERM while 終了's question is open") << QStringList{"signal", "--in-box"} << QString();
     }
 
     void endingInTheRunningProgramClosesNoWindowFirst()
@@ -477,6 +494,61 @@ private slots:
                                         "board still shown: yes\n")
                              .arg(closed));
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void terminationSignalsAskTheEndOnceEachAndThenDoWhatTheyDid_data()
+    {
+        QTest::addColumn<QList<int>>("sent"); // one after the other
+        QTest::newRow("SIGTERM, a logout") << QList<int>{SIGTERM};
+        QTest::newRow("SIGINT, Ctrl+C") << QList<int>{SIGINT};
+        QTest::newRow("SIGHUP, the terminal gone") << QList<int>{SIGHUP};
+        // The SIGHUP a logout sends right after its SIGTERM must not cut the ending short.
+        QTest::newRow("SIGTERM then SIGHUP, as a logout sends them") << QList<int>{SIGTERM, SIGHUP};
+    }
+
+    void terminationSignalsAskTheEndOnceEachAndThenDoWhatTheyDid()
+    {
+        QFETCH(QList<int>, sent);
+        const QList<int> caught{SIGTERM, SIGINT, SIGHUP};
+        QHash<int, void *> before; // Qt Test's own handlers, or the defaults
+        for (int number : caught)
+            before[number] = actionOf(number);
+        {
+            TerminationSignals termination;
+            QVERIFY(termination.isActive());
+            QSignalSpy asked(&termination, &TerminationSignals::endRequested);
+            for (int number : caught)
+                QVERIFY(actionOf(number) != before[number]);
+            for (int number : sent) {
+                QCOMPARE(::kill(::getpid(), number), 0);
+                // Taken once: a second one would end a program stuck on its way out.
+                QTRY_COMPARE(actionOf(number), before[number]);
+            }
+            QTRY_COMPARE(asked.count(), 1);
+            QCOMPARE(asked.first().first().toInt(), sent.first());
+            for (int number : caught) {
+                if (!sent.contains(number))
+                    QVERIFY(actionOf(number) != before[number]);
+            }
+        }
+        for (int number : caught)
+            QCOMPARE(actionOf(number), before[number]);
+    }
+
+    void terminationSignalIgnoredByWhoeverStartedUsStaysIgnored()
+    {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before{};
+        QCOMPARE(sigaction(SIGHUP, &ignore, &before), 0); // as nohup starts a program
+        void *const termBefore = actionOf(SIGTERM);
+        {
+            TerminationSignals termination;
+            QCOMPARE(actionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+            QVERIFY(actionOf(SIGTERM) != termBefore);
+        }
+        QCOMPARE(actionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+        sigaction(SIGHUP, &before, nullptr);
     }
 
     void scriptItemsCloseTheBoardAndTakeEffectAtTheNextGame()

@@ -58,6 +58,11 @@ public:
     SplashWindow *splashWindow() const;
     MainWindow *mainWindow() const;
 
+    // Ends the run as 終了 does: every loop of the game's thread stops, open dialogs' too, and
+    // what is left to write is written on the way out, when the training layer goes. Also
+    // what a logout's signal ends the program with.
+    void endProgram();
+
 signals:
     void mainWindowShown();
     // The program is about to end: the event loop stops next.
@@ -71,7 +76,6 @@ private:
     void applyReading(const ReadingChoice &choice);
     void showHistoryProblem(const QString &line, const QString &details);
     void showNotice(const QString &message, const QString &objectName, const QString &details = QString());
-    void endProgram();
 
     VerseTable m_verseTable;
     Settings m_settings;

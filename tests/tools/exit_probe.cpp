@@ -1,11 +1,13 @@
 // The whole program for tst_shell, ended inside its real event loop: an offscreen test that
 // never runs exec() cannot see what happens on the way out of it.
 //
-//   exit_probe menu|window [--stubborn-window]
+//   exit_probe menu|window|signal [--stubborn-window] [--in-box]
 //
 // Starts up as a player does, opens a game and starts its first question, then ends the
 // program from the running loop: "menu" by 終了 answered Yes, "window" by closing the main
-// window. --stubborn-window also shows a window that refuses every close. Once exec()
+// window, "signal" by sending itself SIGTERM, its signals taken as the program's main()
+// takes them. --stubborn-window also shows a window that refuses every close. --in-box sends
+// the signal while 終了's question is open, a modal box in a loop of its own. Once exec()
 // returns it prints what happened, one fact a line, and exits with exec()'s result; if the
 // loop is still running after the deadline it says so and exits with 3.
 #include "startaquestion.h"
@@ -14,6 +16,7 @@
 #include "shell/mainwindow.h"
 #include "shell/splashwindow.h"
 #include "shell/startup.h"
+#include "shell/termination.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -57,11 +61,14 @@ int main(int argc, char *argv[])
     Program::configureApplication();
     QStandardPaths::setTestModeEnabled(true);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || (args.first() != QLatin1String("menu") && args.first() != QLatin1String("window")))
+    const QString way = args.value(0);
+    if (way != QLatin1String("menu") && way != QLatin1String("window") && way != QLatin1String("signal"))
         return 64;
-    const bool byMenu = args.first() == QLatin1String("menu");
+    const bool inBox = args.contains(QLatin1String("--in-box"));
 
+    TerminationSignals termination;
     Program program;
+    QObject::connect(&termination, &TerminationSignals::endRequested, &program, &Program::endProgram);
     MainWindow *main = startAQuestion(program);
 
     StubbornWindow stubborn;
@@ -71,15 +78,28 @@ int main(int argc, char *argv[])
 
     int endings = 0;
     QObject::connect(&program, &Program::programEnding, [&endings] { ++endings; });
-    MessageBox::setResponder([](const MessageBox::Request &) { return QMessageBox::Yes; });
+    // The box stays real where the signal is to find it open.
+    if (!inBox)
+        MessageBox::setResponder([](const MessageBox::Request &) { return QMessageBox::Yes; });
     CloseWatch watch;
     app.installEventFilter(&watch);
 
-    QTimer::singleShot(0, main, [main, byMenu] {
-        if (byMenu)
+    bool noBoxAtTheSignal = false;
+    QTimer::singleShot(0, main, [&] {
+        if (way == QLatin1String("signal") && !inBox) {
+            ::kill(::getpid(), SIGTERM);
+        } else if (way == QLatin1String("signal")) {
+            // Runs inside the box's own loop, once the box is up.
+            QTimer::singleShot(0, [&] {
+                noBoxAtTheSignal = !QApplication::activeModalWidget();
+                ::kill(::getpid(), SIGTERM);
+            });
             main->action(QStringLiteral("close"))->trigger();
-        else
+        } else if (way == QLatin1String("menu")) {
+            main->action(QStringLiteral("close"))->trigger();
+        } else {
             main->close();
+        }
     });
     QTimer::singleShot(DeadlineMs, [] {
         std::fputs("the event loop is still running\n", stdout);
@@ -88,6 +108,8 @@ int main(int argc, char *argv[])
     });
     const int code = QApplication::exec();
 
+    if (noBoxAtTheSignal)
+        std::puts("no box was open at the signal");
     std::printf("exec returned %d\n", code);
     std::printf("programEnding emitted %d\n", endings);
     std::printf("windows asked to close: %s\n", qPrintable(watch.closed.join(QLatin1Char(' '))));
