@@ -20,6 +20,11 @@ expected=$(for prefix_letter in A U; do seq -f "$prefix_letter%g.JPG" 1 100; don
 [ "$(identify -ping -format '%m %w %h\n' "$shipped"/*.JPG 2>/dev/null | sort -u)" = "JPEG 300 420" ] \
     || fail "the pictures in $shipped are not all 300x420 JPEG cards"
 
+# The reader's voices and their licence texts, the very files the project checked.
+(cd "$prefix/share/velmo/voices" 2>/dev/null && sha256sum --quiet --strict -c "$root/scripts/voices.sha256") \
+    || fail "$prefix/share/velmo/voices does not hold the voices and licence texts scripts/voices.sha256 lists"
+[ -s "$prefix/share/doc/velmo/copyright" ] || fail "no copyright file at $prefix/share/doc/velmo/copyright"
+
 entry="$prefix/share/applications/velmo.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
