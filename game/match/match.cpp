@@ -132,6 +132,12 @@ void Match::beginReading(qint64 startMs)
 
 void Match::whenVoiced(const QList<HalfVerse> &verses, qint64 startMs, std::function<void(qint64)> read)
 {
+    if (m_voiced && !m_reader->canSound()) {
+        // The voice can no longer sound (its output failed, or the voice could not be loaded):
+        // the match reads on in silence, its text shown, rather than leave a blank strip.
+        m_voiced = false;
+        m_textHidden = false;
+    }
     if (m_voiced) {
         for (const HalfVerse &verse : verses) {
             if (m_reader->isReady(verse))

@@ -247,6 +247,14 @@ void Game::beginVoice(quint64 revealId, qint64 startMs)
 {
     if (revealId != m_revealId || m_pickedCard == SettledCard || !m_questionStarted)
         return;
+    if (!m_reader->canSound()) {
+        // The voice turned out unusable while the verse was made: the question goes on as the
+        // silent game's, its text shown, rather than leave a blank strip.
+        m_voiced = false;
+        m_textHidden = false;
+        revealFrom(revealId, 1, startMs);
+        return;
+    }
     const HalfVerse verse = questionHalfVerse();
     const qint64 delayMs = qint64(std::max<qint16>(m_settings.revealSpeed, 0)) * 100;
     HalfVerseTimes times = m_reader->timing(verse, delayMs * verse.text.size());

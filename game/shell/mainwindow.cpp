@@ -47,7 +47,8 @@ constexpr MenuItem MenuTree[] = {
     {3, "readingVoiceAndText", "音声と文字(&B)"},
     {3, "readingVoiceOnly", "音声のみ(&O)"},
     {3, "readingSeparator1", nullptr},
-    {3, "voiceSynthesized", "合成音声(&S)"},
+    {3, "voiceFemale", "女声(&F)"},
+    {3, "voiceMale", "男声(&M)"},
     {3, "voiceRecordings", "録音(&R)..."},
     {3, "readingSeparator2", nullptr},
     {3, "volume", "音量(&V)"},
@@ -238,7 +239,7 @@ void MainWindow::createMenus()
     // 読み上げ's three choices, its voices and its volumes each hold one at a time; what is
     // checked comes from the player's kept choice.
     for (const auto &names : {QStringList{QStringLiteral("readingOff"), QStringLiteral("readingVoiceAndText"), QStringLiteral("readingVoiceOnly")},
-                              QStringList{QStringLiteral("voiceSynthesized"), QStringLiteral("voiceRecordings")},
+                              QStringList{QStringLiteral("voiceFemale"), QStringLiteral("voiceMale"), QStringLiteral("voiceRecordings")},
                               QStringList{QStringLiteral("volume100"), QStringLiteral("volume80"), QStringLiteral("volume60"),
                                           QStringLiteral("volume40"), QStringLiteral("volume20")}}) {
         auto *group = new QActionGroup(this);

@@ -10,10 +10,12 @@ const QString ReadingModeKey = QStringLiteral("Mode");
 const QString ReadingVoiceKey = QStringLiteral("Voice");
 const QString ReadingFolderKey = QStringLiteral("RecordingsFolder");
 const QString ReadingVolumeKey = QStringLiteral("VolumePercent");
+const QString ReadingBuiltInVoiceKey = QStringLiteral("BuiltInVoice");
 
 // The stored words, in the enums' order.
 const QString ReadingModeWords[] = {QStringLiteral("off"), QStringLiteral("voice-and-text"), QStringLiteral("voice-only")};
 const QString ReadingVoiceWords[] = {QStringLiteral("synthesized"), QStringLiteral("recordings")};
+const QString BuiltInVoiceWords[] = {QStringLiteral("female"), QStringLiteral("male")};
 
 template<typename Enum, qsizetype N>
 void readStoredWord(const QSettings &settings, const QString &key, const QString (&words)[N], Enum &value, bool &damaged)
@@ -39,6 +41,7 @@ ReadingChoice::Loaded ReadingChoice::load(QSettings &settings)
     settings.beginGroup(SettingsGroup);
     readStoredWord(settings, ReadingModeKey, ReadingModeWords, choice.mode, loaded.damaged);
     readStoredWord(settings, ReadingVoiceKey, ReadingVoiceWords, choice.voice, loaded.damaged);
+    readStoredWord(settings, ReadingBuiltInVoiceKey, BuiltInVoiceWords, choice.builtInVoice, loaded.damaged);
     choice.recordingsFolder = settings.value(ReadingFolderKey).toString();
     // No folder has a path this long: what is there is damage, and megabytes of it would be
     // carried into every notice and listing.
@@ -59,6 +62,7 @@ void ReadingChoice::save(QSettings &settings) const
     settings.beginGroup(SettingsGroup);
     settings.setValue(ReadingModeKey, ReadingModeWords[int(mode)]);
     settings.setValue(ReadingVoiceKey, ReadingVoiceWords[int(voice)]);
+    settings.setValue(ReadingBuiltInVoiceKey, BuiltInVoiceWords[int(builtInVoice)]);
     settings.setValue(ReadingFolderKey, recordingsFolder);
     settings.setValue(ReadingVolumeKey, volumePercent);
     settings.endGroup();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech/voicefiles.h"
+
 #include <QString>
 
 class QSettings;
@@ -11,12 +13,14 @@ struct ReadingChoice
     static inline const QString SettingsGroup = QStringLiteral("Reading");
 
     enum class Mode { Off, VoiceAndText, VoiceOnly }; // なし, 音声と文字, 音声のみ
-    enum class Voice { Synthesized, Recordings };      // 合成音声, 録音
+    enum class Voice { Synthesized, Recordings };      // the built-in voice, 録音
     static constexpr int MaxVolumePercent = 100;
     static constexpr qsizetype MaxFolderLength = 4096; // the longest path Linux opens
 
     Mode mode = Mode::Off;
     Voice voice = Voice::Synthesized;
+    // 女声 or 男声: the built-in voice, which also reads what the recordings lack.
+    VoiceKind builtInVoice = VoiceKind::Female;
     QString recordingsFolder; // 録音's folder; empty until the player picks one
     int volumePercent = 80;
 

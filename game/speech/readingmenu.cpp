@@ -18,6 +18,17 @@ constexpr ModeItem ReadingModeItems[] = {
     {"readingVoiceOnly", ReadingChoice::Mode::VoiceOnly},
 };
 
+struct BuiltInVoiceItem
+{
+    const char *name;
+    VoiceKind kind;
+    const char *word; // as the recordings' tip names it
+};
+constexpr BuiltInVoiceItem BuiltInVoiceItems[] = {
+    {"voiceFemale", VoiceKind::Female, "女声"},
+    {"voiceMale", VoiceKind::Male, "男声"},
+};
+
 struct VolumeItem
 {
     const char *name;
@@ -62,11 +73,14 @@ ReadingMenu::ReadingMenu(const ActionLookup &actions, QWidget *parent, FolderCho
             choose(choice);
         });
     }
-    on("voiceSynthesized", [this] {
-        ReadingChoice choice = m_choice;
-        choice.voice = ReadingChoice::Voice::Synthesized;
-        choose(choice);
-    });
+    for (const BuiltInVoiceItem &item : BuiltInVoiceItems) {
+        on(item.name, [this, kind = item.kind] {
+            ReadingChoice choice = m_choice;
+            choice.voice = ReadingChoice::Voice::Synthesized;
+            choice.builtInVoice = kind;
+            choose(choice);
+        });
+    }
     on("voiceRecordings", [this] { chooseRecordings(); });
 }
 
@@ -74,12 +88,20 @@ void ReadingMenu::showChoice()
 {
     for (const ModeItem &item : ReadingModeItems)
         m_actions(QLatin1String(item.name))->setChecked(item.mode == m_choice.mode);
-    m_actions(QStringLiteral("voiceSynthesized"))->setChecked(m_choice.voice == ReadingChoice::Voice::Synthesized);
+    const char *fillingVoice = "";
+    for (const BuiltInVoiceItem &item : BuiltInVoiceItems) {
+        m_actions(QLatin1String(item.name))
+            ->setChecked(m_choice.voice == ReadingChoice::Voice::Synthesized && m_choice.builtInVoice == item.kind);
+        if (m_choice.builtInVoice == item.kind)
+            fillingVoice = item.word;
+    }
     QAction *recordings = m_actions(QStringLiteral("voiceRecordings"));
     recordings->setChecked(m_choice.voice == ReadingChoice::Voice::Recordings);
-    // The folder in force is one hover away.
-    recordings->setToolTip(m_choice.recordingsFolder.isEmpty() ? QString()
-                                                               : QDir::toNativeSeparators(m_choice.recordingsFolder));
+    // The folder in force, and who reads what it lacks, are one hover away.
+    recordings->setToolTip(m_choice.recordingsFolder.isEmpty()
+                               ? QString()
+                               : QStringLiteral("%1\n録音のない句は%2で読みます")
+                                     .arg(QDir::toNativeSeparators(m_choice.recordingsFolder), QString::fromUtf8(fillingVoice)));
     // A volume kept by hand between the steps checks the nearest step.
     const VolumeItem *nearest = &VolumeItems[0];
     for (const VolumeItem &item : VolumeItems) {
@@ -87,7 +109,7 @@ void ReadingMenu::showChoice()
             nearest = &item;
     }
     m_actions(QLatin1String(nearest->name))->setChecked(true);
-    for (const char *name : {"voiceSynthesized", "voiceRecordings", "volume"})
+    for (const char *name : {"voiceFemale", "voiceMale", "voiceRecordings", "volume"})
         m_actions(QLatin1String(name))->setEnabled(m_choice.reads());
 }
 

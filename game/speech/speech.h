@@ -3,17 +3,16 @@
 #include <QList>
 #include <QtGlobal>
 
-// One reading spoken by the built-in voice: its audio and when each of its sounds begins.
+// One half verse spoken by the built-in voice: its audio and when each of its sounds begins.
 // Sample indices count from the first sample of `samples`.
 struct Speech
 {
     int sampleRate = 0;
     QList<qint16> samples;     // signed 16-bit, mono
     QList<qint64> soundStarts; // one per kanaSounds() of the reading, strictly increasing
-    qint64 voicedEnd = 0;      // where the last sound dies away: the 余韻 counts from here
-    // Some sounds were not heard apart in the voice's phonemes and were spread evenly within
-    // their phrase; their times are near, not exact.
-    bool approximate = false;
+    // Where the last sound's hold begins: the sound is whole there, and what follows is it held,
+    // fading, to the end of the samples (the 余韻 of a 下の句).
+    qint64 holdStart = 0;
 
     bool isEmpty() const { return samples.isEmpty(); }
     qint64 length() const { return samples.size(); }

@@ -11,6 +11,7 @@
 #include "speech/recordingdecoder.h"
 #include "speech/recordingfolder.h"
 #include "speech/synthesizer.h"
+#include "speech/voicefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +45,14 @@ constexpr int HeardKept = 8;
 // Refusals found close together are said together.
 constexpr int NoticeGatherMs = 1500;
 
-QString madeKey(const HalfVerse &verse)
+QString madeKey(const HalfVerse &verse, VoiceKind kind)
 {
-    return QStringLiteral("%1%2%3 %4").arg(verse.poem).arg(verse.upper ? u'u' : u'l').arg(verse.pacePercent).arg(verse.text);
+    return QStringLiteral("%1%2%3%4 %5")
+        .arg(verse.poem)
+        .arg(verse.upper ? u'u' : u'l')
+        .arg(kind == VoiceKind::Male ? u'm' : u'f')
+        .arg(verse.pacePercent)
+        .arg(verse.text);
 }
 
 // The strip's characters at the moments their sounds begin, given when each sound of the
@@ -74,14 +80,14 @@ HalfVerseTimes evenOver(const HalfVerse &verse, qint64 lengthMs, qint64 heldMs)
     return times;
 }
 
-VoicedVerse speak(Synthesizer &synthesizer, const HalfVerse &verse, const QString &refusal)
+VoicedVerse speak(Synthesizer &synthesizer, VoiceKind kind, const HalfVerse &verse, const QString &refusal)
 {
     VoicedVerse voiced;
     voiced.refusal = refusal;
-    const Speech speech = synthesizer.synthesize(Pronunciation::reading(verse.poem, verse.upper), verse.pacePercent);
+    const Speech speech = synthesizer.synthesize(kind, verse.poem, verse.upper, verse.pacePercent);
     if (speech.isEmpty()) {
-        if (!synthesizer.errorString().isEmpty())
-            voiced.refusal = QStringLiteral("合成音声：%1").arg(synthesizer.errorString());
+        voiced.voiceProblem = synthesizer.errorString();
+        voiced.refusal = QStringLiteral("合成音声：%1").arg(voiced.voiceProblem);
         return voiced;
     }
     voiced.clip.samples = speech.samples;
@@ -89,7 +95,7 @@ VoicedVerse speak(Synthesizer &synthesizer, const HalfVerse &verse, const QStrin
     QList<qint64> soundMs;
     for (const qint64 sample : speech.soundStarts)
         soundMs << speech.msAt(sample);
-    voiced.times = timesOfSounds(verse, soundMs, speech.msAt(speech.voicedEnd), voiced.clip.durationMs());
+    voiced.times = timesOfSounds(verse, soundMs, speech.msAt(speech.holdStart), voiced.clip.durationMs());
     return voiced;
 }
 
@@ -132,7 +138,7 @@ VoiceReader::~VoiceReader()
 void VoiceReader::setChoice(const ReadingChoice &choice)
 {
     // What was made stays made through a change of mode or volume; a new voice makes anew.
-    const bool voiceChanged = !m_voiceSet || choice.voice != m_choice.voice
+    const bool voiceChanged = !m_voiceSet || choice.voice != m_choice.voice || choice.builtInVoice != m_choice.builtInVoice
                               || choice.recordingsFolder != m_choice.recordingsFolder;
     m_voiceSet = true;
     m_choice = choice;
@@ -142,6 +148,7 @@ void VoiceReader::setChoice(const ReadingChoice &choice)
         forgetMade();
         m_folder.reset();
         m_folderChecked = false;
+        m_voiceProblem.clear();
         if (m_choice.voice == ReadingChoice::Voice::Recordings) {
             m_folder = std::make_unique<RecordingFolder>(m_choice.recordingsFolder);
             if (!m_decoder)
@@ -160,6 +167,17 @@ void VoiceReader::setChoice(const ReadingChoice &choice)
         } else if (const QString coverage = recordingCoverage(m_folder->present()); !coverage.isEmpty()) {
             // One line for the whole pack; no half verse is named again as it is read.
             tellRefusal(coverage);
+        }
+    }
+    if (m_choice.reads() && m_voiceProblem.isEmpty()) {
+        // A voice file that is not there is known at once, before a verse is hidden for it;
+        // one that is there is loaded off the game's thread, ahead of the first verse.
+        QString problem;
+        if (VoiceFiles::path(m_choice.builtInVoice, &problem).isEmpty()) {
+            voiceUnusable(problem);
+        } else {
+            Synthesizer *synthesizer = m_synthesizer.get();
+            m_voicePool.start([synthesizer, kind = m_choice.builtInVoice] { synthesizer->load(kind); });
         }
     }
     if (m_choice.reads())
@@ -186,12 +204,22 @@ void VoiceReader::openOutput()
 
 bool VoiceReader::hidesText() const
 {
-    return m_choice.mode == ReadingChoice::Mode::VoiceOnly;
+    return m_choice.mode == ReadingChoice::Mode::VoiceOnly && m_voiceProblem.isEmpty();
 }
 
 bool VoiceReader::canSound() const
 {
-    return m_choice.reads() && m_output && m_output->state() != AudioOutput::State::Unavailable;
+    // Recordings still sound without the built-in voice; the verses they lack show as text.
+    return m_choice.reads() && m_output && m_output->state() != AudioOutput::State::Unavailable
+           && (m_choice.voice == ReadingChoice::Voice::Recordings || m_voiceProblem.isEmpty());
+}
+
+void VoiceReader::voiceUnusable(const QString &problem)
+{
+    if (!m_voiceProblem.isEmpty())
+        return;
+    m_voiceProblem = problem;
+    emit notice(QStringLiteral("読み上げの声を使えません（%1）。読み上げなしで、文字だけで続けます。").arg(problem));
 }
 
 void VoiceReader::forgetMade()
@@ -203,7 +231,7 @@ void VoiceReader::forgetMade()
 
 std::shared_ptr<VoiceReader::Made> VoiceReader::ensure(const HalfVerse &verse)
 {
-    const QString key = madeKey(verse);
+    const QString key = madeKey(verse, m_choice.builtInVoice);
     if (const auto found = m_made.constFind(key); found != m_made.cend())
         return *found;
     auto made = std::make_shared<Made>();
@@ -212,7 +240,9 @@ std::shared_ptr<VoiceReader::Made> VoiceReader::ensure(const HalfVerse &verse)
         made->work = fromRecording(verse);
     } else {
         Synthesizer *synthesizer = m_synthesizer.get();
-        made->work = QtConcurrent::run(&m_voicePool, [synthesizer, verse] { return speak(*synthesizer, verse, QString()); });
+        made->work = QtConcurrent::run(&m_voicePool, [synthesizer, kind = m_choice.builtInVoice, verse] {
+            return speak(*synthesizer, kind, verse, QString());
+        });
     }
     // The one continuation of the work, on the game's thread: what waited for it goes on.
     made->work.then(this, [this, weak = std::weak_ptr<Made>(made)](const VoicedVerse &) {
@@ -240,11 +270,11 @@ QFuture<VoicedVerse> VoiceReader::fromRecording(const HalfVerse &verse)
     const QString labelPath = m_folder->labelFile(verse.poem, verse.upper);
     Synthesizer *synthesizer = m_synthesizer.get();
     return m_decoder->decode(audioPath, RecordingRate)
-        .then(&m_voicePool, [synthesizer, verse, audioPath, labelPath](const DecodedRecording &recording) {
+        .then(&m_voicePool, [synthesizer, kind = m_choice.builtInVoice, verse, audioPath, labelPath](const DecodedRecording &recording) {
             const QString name = QFileInfo(audioPath).fileName();
             // What cannot be played is read by the built-in voice instead.
             if (!recording.isValid())
-                return speak(*synthesizer, verse, QStringLiteral("%1：%2（合成音声で読みます）").arg(name, recording.error));
+                return speak(*synthesizer, kind, verse, QStringLiteral("%1：%2（合成音声で読みます）").arg(name, recording.error));
             VoicedVerse voiced;
             voiced.clip = recording.clip;
             QStringList told;
@@ -274,7 +304,9 @@ QFuture<VoicedVerse> VoiceReader::fromRecording(const HalfVerse &verse)
 void VoiceReader::madeReady(Made &made)
 {
     const VoicedVerse voiced = made.work.result();
-    if (!voiced.refusal.isEmpty())
+    if (!voiced.voiceProblem.isEmpty() && m_choice.voice == ReadingChoice::Voice::Synthesized)
+        voiceUnusable(voiced.voiceProblem);
+    else if (!voiced.refusal.isEmpty())
         tellRefusal(voiced.refusal);
     const QList<Made::Waiting> plays = std::exchange(made.plays, {});
     for (const Made::Waiting &waiting : plays) {

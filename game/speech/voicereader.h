@@ -25,12 +25,14 @@ struct VoicedVerse
     AudioClip clip;
     HalfVerseTimes times; // fromSound when the voice's or the labels' timing fits the verse
     QString refusal;      // why a recording was not used, or its labels not taken; for the player
+    QString voiceProblem; // why the built-in voice could not speak it
 };
 
 // The reader the game and the match hear: the player's recordings where they have them, the
 // built-in voice elsewhere. Synthesis and decoding run off the game's thread, ahead of time; the
 // sound goes to an output on a thread of its own. Without a sound output it reads nothing, says
-// so once, and the game goes on in silence.
+// so once, and the game goes on in silence; so it does, showing the text, when the built-in voice
+// it needs cannot be loaded.
 class VoiceReader final : public QObject, public Reader
 {
     Q_OBJECT
@@ -81,6 +83,8 @@ private:
     // Drops the plays' handlers: told that their sound is lost, or (a stop) not told at all.
     void forgetHeard(bool lost);
     void tellRefusal(const QString &line);
+    // The built-in voice cannot speak: said once, and reading falls back to the text.
+    void voiceUnusable(const QString &problem);
     void openOutput();
     void forgetMade();
 
@@ -107,6 +111,7 @@ private:
     QStringList m_told;
     QTimer m_noticeTimer;
     bool m_outputProblemTold = false;
+    QString m_voiceProblem; // why the built-in voice cannot speak; empty while it can
     bool m_voiceSet = false;      // setChoice() has chosen a voice once
     bool m_folderChecked = false; // what the recordings folder lacks has been said
 };
