@@ -408,10 +408,12 @@ private slots:
         QTest::addColumn<int>("kamiColumn");
         QTest::addColumn<QString>("prelude");
         QTest::addColumn<int>("shimoColumn");
+        QTest::addColumn<QString>("lower"); // poem 51's
+        // In kana the lower verse is the card's, with the voicing marks the reader gives it.
         QTest::newRow("かな") << int(VerseTable::KamiKana) << QStringLiteral("なにはづに　さくやこのはな　ふゆごもり")
-                             << int(VerseTable::ShimoKana);
+                             << int(VerseTable::ShimoKana) << QStringLiteral("さしもしらじなもゆるおもひを");
         QTest::newRow("漢字") << int(VerseTable::KamiKanji) << QStringLiteral("難波津に　咲くやこの花　冬ごもり")
-                              << int(VerseTable::ShimoKanji);
+                              << int(VerseTable::ShimoKanji) << QStringLiteral("さしも知らじな燃ゆる思ひを");
     }
 
     void theStripShowsTheChosenScripts()
@@ -419,6 +421,7 @@ private slots:
         QFETCH(int, kamiColumn);
         QFETCH(QString, prelude);
         QFETCH(int, shimoColumn);
+        QFETCH(QString, lower);
         Rig rig;
         QList<FieldView::Strip> verses;
         rig.view.onStrip = [&](const FieldView::Strip &strip) {
@@ -432,7 +435,7 @@ private slots:
         QCOMPARE(verses.size(), 6);
         QCOMPARE(verses.at(0).text, prelude);
         QCOMPARE(verses.at(3).text, filledVerses().verse(kamiColumn, 50));
-        QCOMPARE(verses.at(4).text, filledVerses().verse(shimoColumn, 50));
+        QCOMPARE(verses.at(4).text, lower);
         QCOMPARE(rig.match.currentReading().shimoColumn, shimoColumn);
     }
 
@@ -808,6 +811,12 @@ private slots:
         QCOMPARE(reader.plays.last().startMs, upperEnd + HeldMs + ReadingPace().silenceMs());
         QCOMPARE(reader.plays.last().verse.poem, 0);
         QVERIFY(!reader.plays.last().verse.upper);
+        // The voice is handed the lower verse as the strip shows it, voicing marks restored, and
+        // the very text it was made ready with, so nothing is made twice.
+        QCOMPARE(reader.plays.last().verse.text, QStringLiteral("わがころもではつゆにぬれつつ"));
+        QVERIFY(std::any_of(reader.prepared.cbegin(), reader.prepared.cend(), [&](const HalfVerse &made) {
+            return made.poem == 0 && !made.upper && made.text == reader.plays.last().verse.text;
+        }));
         const ReadPoemReport &report = rig.listener.reports.at(0);
         QCOMPARE(report.timedFrom, TimedFrom::Sound);
         QCOMPARE(report.decidingShownMs, upperStart + (report.decidingCharacter - 1) * StepMs);

@@ -60,6 +60,21 @@ QString cardShortening(int poem, QString card)
     return card;
 }
 
+// The lower verse as the table writes it, voicing marks kept, laid out as its card is.
+QString asWrittenOnTheCard(int poem)
+{
+    QString written = PronunciationTable::shipped().row(poem).lowerAsWritten;
+    written.remove(kPhraseSpace);
+    if (poem == 20)
+        written.replace(u("まちいでつる"), u("まちいつる"));
+    return written;
+}
+
+bool isVoiced(QChar kana)
+{
+    return KanaRules::withoutVoicing(KanaRules::hiragana(kana)) != KanaRules::hiragana(kana);
+}
+
 QStringList phrasesOf(const QString &text)
 {
     return text.split(kPhraseSpace, Qt::SkipEmptyParts);
@@ -85,7 +100,10 @@ QList<ShownText> everyShownText()
               << ShownText{n + QStringLiteral(" ShimoKanji"), verses.at(VerseTable::ShimoKanji, p), p, false, false}
               << ShownText{n + QStringLiteral(" ShimoKanji unfilled"), verses.verse(VerseTable::ShimoKanji, p), p,
                            false, false}
-              << ShownText{n + QStringLiteral(" ShimoKana"), verses.at(VerseTable::ShimoKana, p), p, false, true};
+              << ShownText{n + QStringLiteral(" ShimoKana"), verses.at(VerseTable::ShimoKana, p), p, false, true}
+              << ShownText{n + QStringLiteral(" ShimoKana as read"),
+                           Pronunciation::voicedAsRead(verses.verse(VerseTable::ShimoKana, p), p, false), p, false,
+                           true};
     }
     for (const int column : {int(VerseTable::KamiKanji), int(VerseTable::KamiKana)}) {
         const bool kana = column == VerseTable::KamiKana;
@@ -331,6 +349,10 @@ private slots:
                                                << u("る");
         QTest::newRow("a small kana shown") << u("きょうおかぎりの　いのちともがな") << 53 << false << u("ょ") << 1
                                             << u("う");
+        QTest::newRow("a card's voicing restored") << u("あらはれわたるせぜのあじろぎ") << 63 << false << u("じ") << 11
+                                                   << u("じ");
+        QTest::newRow("ぢ restored, read じ") << u("よをうぢやまとひとはいふなり") << 7 << false << u("ぢ") << 3
+                                             << u("じ");
         QTest::newRow("prelude kanji") << u("難波津に　咲くやこの花　冬ごもり") << HalfVerse::Prelude << true << u("津")
                                        << 3 << u("ず");
         QTest::newRow("prelude lower") << u("今を春べと　咲くやこの花") << HalfVerse::Prelude << false << u("春") << 3
@@ -349,6 +371,89 @@ private slots:
         QCOMPARE(sounds.value(sound), soundText); // the row itself is right
         const QList<int> starts = Pronunciation::soundIndexPerCharacter(shown, poem, upper);
         QCOMPARE(starts.value(shown.indexOf(character), -1), sound);
+    }
+
+    void everyLowerVerseIsShownAsRead()
+    {
+        const VerseTable &verses = filledVerses();
+        QStringList faults;
+        for (int poem = 0; poem < VerseTable::PoemCount; ++poem) {
+            const QString card = verses.verse(VerseTable::ShimoKana, poem);
+            const QString shown = Pronunciation::voicedAsRead(card, poem, false);
+            const auto fault = [&](const QString &what) {
+                faults << QStringLiteral("%1 「%2」: %3").arg(poem + 1).arg(shown, what);
+            };
+            if (shown.size() != card.size()) {
+                fault(QStringLiteral("%1 characters for the card's %2").arg(shown.size()).arg(card.size()));
+                continue;
+            }
+            const QStringList sounds = kanaSounds(Pronunciation::reading(poem, false));
+            const QList<int> starts = Pronunciation::soundIndexPerCharacter(shown, poem, false);
+            for (int i = 0; i < shown.size(); ++i) {
+                if (KanaRules::withoutVoicing(shown.at(i)) != card.at(i))
+                    fault(QStringLiteral("character %1 is not the card's %2 or it voiced").arg(i).arg(card.at(i)));
+                const QString sound = sounds.value(starts.at(i));
+                if (sound.isEmpty() || isVoiced(shown.at(i)) != isVoiced(sound.at(0)))
+                    fault(QStringLiteral("character %1 is voiced unlike its sound 「%2」").arg(i).arg(sound));
+            }
+            // The table writes every lower verse with its voicing marks: the same, where the card
+            // keeps the kana.
+            if (shown != asWrittenOnTheCard(poem))
+                fault(QStringLiteral("the table writes 「%1」").arg(asWrittenOnTheCard(poem)));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    void voicedAsRead_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("poem");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("64 あじろぎ") << u("あらはれわたるせせのあしろき") << 63 << false
+                                    << u("あらはれわたるせぜのあじろぎ");
+        QTest::newRow("51 しらじな") << u("さしもしらしなもゆるおもひを") << 50 << false
+                                    << u("さしもしらじなもゆるおもひを");
+        QTest::newRow("ぢ, は and ふ as written") << u("よをうちやまとひとはいふなり") << 7 << false
+                                                << u("よをうぢやまとひとはいふなり");
+        QTest::newRow("まがふ keeps its ふ") << u("くもゐにまかふおきつしらなみ") << 75 << false
+                                           << u("くもゐにまがふおきつしらなみ");
+        QTest::newRow("the card one kana short") << u("ありあけのつきをまちいつるかな") << 20 << false
+                                                 << u("ありあけのつきをまちいつるかな");
+        QTest::newRow("filled to a card's length") << u("さしもしらしなもゆるおもひを　") << 50 << false
+                                                   << u("さしもしらじなもゆるおもひを　");
+        QTest::newRow("katakana") << u("サシモシラシナモユルオモヒヲ") << 50 << false << u("サシモシラジナモユルオモヒヲ");
+        QTest::newRow("an upper verse already marked") << u("あしびきの　やまどりのをの　しだりをの") << 2 << true
+                                                       << u("あしびきの　やまどりのをの　しだりをの");
+        QTest::newRow("an upper verse as a card would write it")
+            << u("あしひきの　やまとりのをの　したりをの") << 2 << true << u("あしびきの　やまどりのをの　しだりをの");
+        QTest::newRow("kanji") << u("知らじな") << 50 << false << u("知らじな");
+        QTest::newRow("no reading") << u("しらしな") << 100 << false << u("しらしな");
+        QTest::newRow("nothing") << QString() << 50 << false << QString();
+    }
+
+    void voicedAsRead()
+    {
+        QFETCH(QString, card);
+        QFETCH(int, poem);
+        QFETCH(bool, upper);
+        QFETCH(QString, shown);
+        QCOMPARE(Pronunciation::voicedAsRead(card, poem, upper), shown);
+    }
+
+    void anotherPoemsReadingOnlyAddsMarks()
+    {
+        // A verse set against the wrong reading may gain wrong marks, but never loses a kana or
+        // changes one.
+        const VerseTable &verses = filledVerses();
+        for (int poem = 0; poem < VerseTable::PoemCount; ++poem) {
+            const QString card = verses.at(VerseTable::ShimoKana, poem);
+            const QString shown = Pronunciation::voicedAsRead(card, (poem + 1) % VerseTable::PoemCount, false);
+            QCOMPARE(shown.size(), card.size());
+            for (int i = 0; i < card.size(); ++i)
+                QCOMPARE(KanaRules::withoutVoicing(shown.at(i)), card.at(i));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "match/arrangement.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "poems/pronunciation.h"
 #include "poems/versetable.h"
 
 #include <algorithm>
@@ -175,7 +176,13 @@ HalfVerse Match::upperVerse(int poem) const
 
 HalfVerse Match::lowerVerse(int poem) const
 {
-    return paced({poem, false, m_verses.verse(m_choice.shimoColumn(), poem)});
+    const int column = m_choice.shimoColumn();
+    QString text = m_verses.verse(column, poem);
+    // The cards leave out the voicing marks; the strip shows the verse as it is read, so the
+    // marks come back, in the cards' spelling. The field's cards keep theirs.
+    if (column == VerseTable::ShimoKana)
+        text = Pronunciation::voicedAsRead(text, poem, false);
+    return paced({poem, false, text});
 }
 
 std::shared_ptr<StripTimeline> Match::timelineFor(const HalfVerseTimes &times, qint64 startMs)

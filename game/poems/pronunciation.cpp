@@ -126,25 +126,13 @@ QList<int> alignRun(const QList<QChar> &chars, const QStringList &sounds)
     return QList<int>(starts.cbegin(), starts.cend());
 }
 
-} // namespace
-
-namespace Pronunciation {
-
-QString reading(int poem, bool upper)
-{
-    const PronunciationTable::Row &row = PronunciationTable::shipped().row(poem);
-    return upper ? row.upper : row.lower;
-}
-
-QList<int> soundIndexPerCharacter(const QString &shown, int poem, bool upper)
-{
-    return soundIndexPerCharacter(shown, reading(poem, upper));
-}
-
-QList<int> soundIndexPerCharacter(const QString &shown, const QString &reading)
+// Each character's first sound in `reading` as the alignment shares them out: a character that
+// holds no sound begins where the next one does (one at the end at the number of sounds), and a
+// space at the number of sounds.
+QList<int> alignedStarts(const QString &shown, const QString &reading, int &soundCount)
 {
     QList<QStringList> readPhrases;
-    int soundCount = 0;
+    soundCount = 0;
     for (const QString &phrase : reading.split(QChar(0x3000), Qt::SkipEmptyParts)) {
         readPhrases << kanaSounds(phrase);
         soundCount += readPhrases.last().size();
@@ -186,6 +174,28 @@ QList<int> soundIndexPerCharacter(const QString &shown, const QString &reading)
             sounds += phrase;
         place(positions, sounds, 0);
     }
+    return result;
+}
+
+} // namespace
+
+namespace Pronunciation {
+
+QString reading(int poem, bool upper)
+{
+    const PronunciationTable::Row &row = PronunciationTable::shipped().row(poem);
+    return upper ? row.upper : row.lower;
+}
+
+QList<int> soundIndexPerCharacter(const QString &shown, int poem, bool upper)
+{
+    return soundIndexPerCharacter(shown, reading(poem, upper));
+}
+
+QList<int> soundIndexPerCharacter(const QString &shown, const QString &reading)
+{
+    int soundCount = 0;
+    QList<int> result = alignedStarts(shown, reading, soundCount);
 
     // A character at the end that holds no sound still shows with the last one; a space shows
     // with the character after it.
@@ -200,6 +210,49 @@ QList<int> soundIndexPerCharacter(const QString &shown, const QString &reading)
         }
     }
     return result;
+}
+
+QString voicedAsRead(const QString &cardKana, int poem, bool upper)
+{
+    using namespace KanaRules;
+    const QString read = reading(poem, upper);
+    const QStringList sounds = kanaSounds(read);
+    int soundCount = 0;
+    const QList<int> starts = alignedStarts(cardKana, read, soundCount);
+    QString voiced = cardKana;
+    for (int i = 0; i < cardKana.size(); ++i) {
+        const QChar c = cardKana.at(i);
+        if (!isKana(c) || isJoiningSmallKana(c) || withoutVoicing(c) != c)
+            continue;
+        // A kana the alignment gives no sound of its own (a card's extra kana) has no voice to
+        // take: it begins where the next character does.
+        const int sound = starts.at(i);
+        int following = soundCount;
+        for (int k = i + 1; k < cardKana.size(); ++k) {
+            if (!isSpaceChar(cardKana.at(k))) {
+                following = starts.at(k);
+                break;
+            }
+        }
+        if (sound >= following || sound >= sounds.size())
+            continue;
+        const QChar heard = hiragana(sounds.at(sound).at(0));
+        if (withoutVoicing(heard) == heard)
+            continue;
+        // The mark goes on the kana as written, so ち read じ becomes ぢ, never じ: only what the
+        // cards leave out comes back, their spelling stays.
+        for (const QChar mark : {QChar(0x3099), QChar(0x309a)}) {
+            const QString composed = (QString(c) + mark).normalized(QString::NormalizationForm_C);
+            if (composed.size() != 1)
+                continue;
+            const QChar withMark = hiragana(composed.at(0));
+            if (withMark == heard || modernKana(withMark) == heard) {
+                voiced[i] = composed.at(0);
+                break;
+            }
+        }
+    }
+    return voiced;
 }
 
 } // namespace Pronunciation

@@ -21,4 +21,11 @@ QList<int> soundIndexPerCharacter(const QString &shown, int poem, bool upper);
 // The same against any reading in kana.
 QList<int> soundIndexPerCharacter(const QString &shown, const QString &reading);
 
+// A half verse in kana as the cards write it (no voicing marks), given back with the 濁点 and
+// 半濁点 that reading(poem, upper) voices it with, and otherwise in the same historical spelling
+// (しらしな → しらじな, うち → うぢ; は read わ stays は): what a strip shows while the verse is
+// read. Character for character as long as `cardKana`; a kana already marked, one read
+// unvoiced, and anything not kana stay as they are, and without a reading nothing changes.
+QString voicedAsRead(const QString &cardKana, int poem, bool upper);
+
 } // namespace Pronunciation
