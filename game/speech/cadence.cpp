@@ -71,8 +71,11 @@ double holdGain(double position)
         return 1.0;
     if (position >= 1.0)
         return 0.0;
-    const double fading = (position - HoldSteadyShare) / (1.0 - HoldSteadyShare);
-    return 0.5 * (1.0 + std::cos(std::numbers::pi * fading));
+    // Dying away smoothly to HoldFadeDb, still heard; the last moment only takes it to nothing
+    // without a click.
+    const double fading = std::min(1.0, (position - HoldSteadyShare) / (HoldReleaseAt - HoldSteadyShare));
+    const double gain = std::pow(10.0, HoldFadeDb * 0.5 * (1.0 - std::cos(std::numbers::pi * fading)) / 20.0);
+    return position <= HoldReleaseAt ? gain : gain * (1.0 - position) / (1.0 - HoldReleaseAt);
 }
 
 Plan plan(const QStringList &labels, const QList<int> &naturalFrames, bool upper, int pacePercent, double frameMs,
@@ -128,9 +131,12 @@ Plan plan(const QStringList &labels, const QList<int> &naturalFrames, bool upper
     // The verse's time, less its lead and its breaths, shared among its sounds.
     const qint64 pauseMs = scaled(PhrasePauseMs, pacePercent);
     const double available = double(verseMs(upper, pacePercent) - LeadSilenceMs - pauses * pauseMs);
+    const auto weight = [&sounds](qsizetype s) {
+        return s + 1 == sounds.size() ? LastSoundWeight : sounds.at(s).endsPhrase ? PhraseEndWeight : 1.0;
+    };
     double weights = 0;
-    for (const Sound &sound : sounds)
-        weights += sound.endsPhrase ? PhraseEndWeight : 1.0;
+    for (qsizetype s = 0; s < sounds.size(); ++s)
+        weights += weight(s);
     const double unitMs = available / weights;
 
     // Each label's end, in ms from the start of the audio.
@@ -146,7 +152,7 @@ Plan plan(const QStringList &labels, const QList<int> &naturalFrames, bool upper
             at += double(pauseMs);
             ends[next] = at;
         }
-        const double soundMs = unitMs * (sound.endsPhrase ? PhraseEndWeight : 1.0);
+        const double soundMs = unitMs * weight(s);
         double consonantMs = 0;
         for (const qsizetype c : sound.consonants)
             consonantMs += naturalFrames.at(c) * frameMs;
@@ -177,8 +183,17 @@ Plan plan(const QStringList &labels, const QList<int> &naturalFrames, bool upper
     }
     for (const Sound &sound : sounds)
         result.soundFrames << startFrames.at(sound.consonants.isEmpty() ? sound.nucleus : sound.consonants.first());
+    for (qsizetype i = 1; i + 1 < labels.size(); ++i) {
+        if (phonemes.at(i) != QLatin1String("pau"))
+            continue;
+        const int middle = startFrames.at(i) + result.frames.at(i) / 2;
+        if (result.quietFrame < 0 || std::abs(middle - frame / 2) < std::abs(result.quietFrame - frame / 2))
+            result.quietFrame = middle;
+    }
     result.holdStartFrame = int(std::lround(holdStartMs / frameMs));
     result.endFrame = startFrames.last();
+    result.holdLabel = int(sounds.last().nucleus);
+    result.holdFrames = std::max(0, result.endFrame - result.holdStartFrame);
     return result;
 }
 

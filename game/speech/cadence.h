@@ -17,17 +17,23 @@ constexpr qint64 UpperMs = 6000;
 constexpr qint64 LowerMs = 5000;
 constexpr qint64 LowerHoldMs = 3000;
 constexpr qint64 UpperHoldMs = 700;
-constexpr qint64 PhrasePauseMs = 400;
+constexpr qint64 PhrasePauseMs = 300;
 // The silence before the first sound: enough for the voice to begin softly, and counted inside
 // the verse's length so that the rhythm stays whole.
 constexpr qint64 LeadSilenceMs = 50;
 // A sound at the end of a phrase is drawn out this much more than the others, as readers do.
 constexpr double PhraseEndWeight = 1.5;
+// The verse's last sound, before its hold: the voice settles on it at once and holds it, so its
+// own part is short.
+constexpr double LastSoundWeight = 0.25;
 // Of a sound's share, its consonants take what the voice gives them, up to this part; the vowel
 // takes the rest.
 constexpr double ConsonantShare = 0.4;
-// Of a hold, the part at full voice before it begins to fade.
-constexpr double HoldSteadyShare = 0.35;
+// Of a hold, the part at full voice before it begins to fade, how far it fades, and where it is
+// let go.
+constexpr double HoldSteadyShare = 0.4;
+constexpr double HoldFadeDb = -15.0;
+constexpr double HoldReleaseAt = 0.96;
 
 // `ms` at ×1 at the reading speed `pacePercent` (100 = ×1), rounded to the nearest ms.
 qint64 scaled(qint64 ms, int pacePercent);
@@ -42,7 +48,12 @@ struct Plan
     QList<int> frames;       // how long each label lasts
     QList<int> soundFrames;  // where each sound (mora) begins, one per sound of the reading
     int holdStartFrame = 0;  // where the last sound's hold begins
+    int holdLabel = -1;      // the label of the last sound's vowel, which carries the hold
+    int holdFrames = 0;      // how much of that label is hold
     int endFrame = 0;        // where the hold ends: the end of the audio the reader keeps
+    // The frame amid a breath nearest the audio's middle, where its waveform can be cut in two
+    // unheard; -1 for a verse without a breath.
+    int quietFrame = -1;
     QString error;           // why the labels could not be read in cadence; empty when planned
 
     bool isValid() const { return error.isEmpty(); }
@@ -54,8 +65,7 @@ struct Plan
 Plan plan(const QStringList &labels, const QList<int> &naturalFrames, bool upper, int pacePercent, double frameMs,
           int minimumFrames);
 
-// The gain over the hold at `position` (0 at its start, 1 at its end): full, then falling
-// smoothly to silence.
+// The gain over the hold at `position` (0 at its start, 1 at its end): full, then dying away.
 double holdGain(double position);
 
 } // namespace Cadence

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,14 +46,18 @@ constexpr size_t PitchStream = 1;
 
 HtsVoice::HtsVoice()
     : m_engine(new HTS_Engine)
+    , m_second(new HTS_Engine)
 {
     HTS_Engine_initialize(m_engine);
+    HTS_Engine_initialize(m_second);
 }
 
 HtsVoice::~HtsVoice()
 {
     HTS_Engine_clear(m_engine);
+    HTS_Engine_clear(m_second);
     delete m_engine;
+    delete m_second;
 }
 
 bool HtsVoice::fail(const QString &message)
@@ -73,21 +78,26 @@ bool HtsVoice::load(const QString &path)
         return fail(QStringLiteral("声のファイルを読めません：%1").arg(path));
     QByteArray name = QFile::encodeName(path);
     char *voices[] = {name.data()};
-    if (HTS_Engine_load(m_engine, voices, 1) != TRUE) {
-        HTS_Engine_clear(m_engine);
-        HTS_Engine_initialize(m_engine);
+    if (HTS_Engine_load(m_engine, voices, 1) != TRUE || HTS_Engine_load(m_second, voices, 1) != TRUE) {
+        for (HTS_Engine *engine : {m_engine, m_second}) {
+            HTS_Engine_clear(engine);
+            HTS_Engine_initialize(engine);
+        }
         return fail(QStringLiteral("声のファイルが壊れています：%1").arg(path));
     }
     m_sampleRate = int(HTS_Engine_get_sampling_frequency(m_engine));
     m_frameSamples = int(HTS_Engine_get_fperiod(m_engine));
     m_states = int(HTS_Engine_get_nstate(m_engine));
     if (m_sampleRate <= 0 || m_frameSamples <= 0 || m_states <= 0 || HTS_Engine_get_nstream(m_engine) <= PitchStream) {
-        HTS_Engine_clear(m_engine);
-        HTS_Engine_initialize(m_engine);
+        for (HTS_Engine *engine : {m_engine, m_second}) {
+            HTS_Engine_clear(engine);
+            HTS_Engine_initialize(engine);
+        }
         return fail(QStringLiteral("声のファイルが壊れています：%1").arg(path));
     }
     // No sound device of the engine's own: the game plays what it is given.
     HTS_Engine_set_audio_buff_size(m_engine, 0);
+    HTS_Engine_set_audio_buff_size(m_second, 0);
     m_loaded = true;
     m_error.clear();
     return true;
@@ -137,7 +147,56 @@ void HtsVoice::flattenPitch(double spread)
     }
 }
 
-QList<qint16> HtsVoice::speak(const QStringList &labels, const QList<int> &frames, double pitchSpread)
+void HtsVoice::holdLoudestState(HeldSound hold)
+{
+    const size_t states = size_t(m_states);
+    size_t *duration = m_engine->sss.duration + size_t(hold.label) * states;
+    const HTS_SStream &pitch = m_engine->sss.sstream[PitchStream];
+    size_t loudest = states;
+    size_t total = 0;
+    for (size_t s = 0; s < states; ++s) {
+        total += duration[s];
+        const size_t state = size_t(hold.label) * states + s;
+        // The loudness of a state is its spectrum's first coefficient; only a voiced one holds.
+        if (pitch.msd && pitch.msd[state] <= 0.5)
+            continue;
+        if (loudest == states
+            || HTS_Engine_get_state_mean(m_engine, 0, state, 0)
+                   > HTS_Engine_get_state_mean(m_engine, 0, size_t(hold.label) * states + loudest, 0))
+            loudest = s;
+    }
+    if (loudest == states || total <= size_t(hold.frames) + states)
+        return;
+    // The sound's own part keeps its states' proportions; the hold goes to the loudest.
+    const double scale = double(total - size_t(hold.frames)) / double(total);
+    size_t others = 0;
+    for (size_t s = 0; s < states; ++s) {
+        if (s == loudest)
+            continue;
+        duration[s] = std::max<size_t>(1, size_t(std::lround(double(duration[s]) * scale)));
+        others += duration[s];
+    }
+    duration[loudest] = total - others;
+
+    // A reader sings the held sound at full voice, where speech lets a verse's last sound fall
+    // away: the held state is made as loud as the utterance's voiced states are, in the middle.
+    const size_t all = HTS_Engine_get_total_state(m_engine);
+    std::vector<double> gains;
+    for (size_t state = 0; state < all; ++state) {
+        if (!pitch.msd || pitch.msd[state] > 0.5)
+            gains.push_back(HTS_Engine_get_state_mean(m_engine, 0, state, 0));
+    }
+    if (gains.empty())
+        return;
+    std::nth_element(gains.begin(), gains.begin() + std::ptrdiff_t(gains.size() / 2), gains.end());
+    const double middle = gains[gains.size() / 2];
+    const size_t held = size_t(hold.label) * states + loudest;
+    if (HTS_Engine_get_state_mean(m_engine, 0, held, 0) < middle)
+        HTS_Engine_set_state_mean(m_engine, 0, held, 0, middle);
+}
+
+QList<qint16> HtsVoice::speak(const QStringList &labels, const QList<int> &frames, double pitchSpread, int quietFrame,
+                              HeldSound hold)
 {
     QList<qint16> samples;
     if (!m_loaded || labels.isEmpty() || labels.size() != frames.size())
@@ -150,18 +209,66 @@ QList<qint16> HtsVoice::speak(const QStringList &labels, const QList<int> &frame
     const double unitsPerFrame = 1e7 * double(m_frameSamples) / double(m_sampleRate);
     LabelLines lines(labels, frames, unitsPerFrame);
     bool spoken = HTS_Engine_generate_state_sequence_from_strings(m_engine, lines.lines.data(), lines.lines.size()) == TRUE;
+    if (spoken && hold.label >= 0 && hold.label < labels.size() && hold.frames > 0)
+        holdLoudestState(hold);
     if (spoken && pitchSpread != 1.0)
         flattenPitch(pitchSpread);
-    spoken = spoken && HTS_Engine_generate_parameter_sequence(m_engine) == TRUE
-             && HTS_Engine_generate_sample_sequence(m_engine) == TRUE;
+    spoken = spoken && HTS_Engine_generate_parameter_sequence(m_engine) == TRUE;
+    const size_t totalFrames = spoken ? m_engine->pss.total_frame : 0;
+    const bool halves = quietFrame > 0 && size_t(quietFrame) < totalFrames;
+    spoken = spoken && makeSamples(halves ? quietFrame : -1);
     if (spoken) {
-        const size_t count = HTS_Engine_get_nsamples(m_engine);
-        samples.resize(qsizetype(count));
-        for (size_t i = 0; i < count; ++i) {
-            const double value = HTS_Engine_get_generated_speech(m_engine, i);
-            samples[qsizetype(i)] = qint16(std::clamp(std::lround(value), -32768L, 32767L));
-        }
+        const auto append = [&samples](HTS_Engine *engine) {
+            const size_t count = HTS_Engine_get_nsamples(engine);
+            for (size_t i = 0; i < count; ++i) {
+                const double value = HTS_Engine_get_generated_speech(engine, i);
+                samples << qint16(std::clamp(std::lround(value), -32768L, 32767L));
+            }
+        };
+        samples.reserve(qsizetype(totalFrames) * m_frameSamples);
+        append(m_engine);
+        if (halves)
+            append(m_second);
     }
     HTS_Engine_refresh(m_engine);
+    HTS_Engine_refresh(m_second);
     return samples;
+}
+
+bool HtsVoice::makeSamples(int quietFrame)
+{
+    if (quietFrame < 0)
+        return HTS_Engine_generate_sample_sequence(m_engine) == TRUE;
+
+    // The waveform is the slow part, and its filter looks only backwards: the first engine
+    // makes the frames before the quiet one, the second, on another thread, those after, from
+    // the same generated parameters seen from that frame on. The pitch stream holds values for
+    // its voiced frames only, so its view starts after those the first half voiced.
+    HTS_PStreamSet &whole = m_engine->pss;
+    const size_t totalFrames = whole.total_frame;
+    std::vector<HTS_PStream> tail(whole.pstream, whole.pstream + whole.nstream);
+    for (HTS_PStream &stream : tail) {
+        size_t skipped = size_t(quietFrame);
+        if (stream.msd_flag) {
+            skipped = size_t(std::count(stream.msd_flag, stream.msd_flag + quietFrame, TRUE));
+            stream.msd_flag += quietFrame;
+        }
+        stream.par += skipped;
+        stream.length -= skipped;
+    }
+    m_second->pss.pstream = tail.data();
+    m_second->pss.nstream = whole.nstream;
+    m_second->pss.total_frame = totalFrames - size_t(quietFrame);
+
+    bool secondMade = false;
+    std::thread second([this, &secondMade] { secondMade = HTS_Engine_generate_sample_sequence(m_second) == TRUE; });
+    whole.total_frame = size_t(quietFrame);
+    const bool firstMade = HTS_Engine_generate_sample_sequence(m_engine) == TRUE;
+    second.join();
+    whole.total_frame = totalFrames;
+    // The view is the first engine's to free, not the second's.
+    m_second->pss.pstream = nullptr;
+    m_second->pss.nstream = 0;
+    m_second->pss.total_frame = 0;
+    return firstMade && secondMade;
 }

@@ -56,7 +56,7 @@ Speech Synthesizer::synthesize(VoiceKind kind, int poem, bool upper, int pacePer
         m_error = plan.error;
         return speech;
     }
-    QList<qint16> samples = voice.speak(plan.labels, plan.frames, PitchSpread);
+    QList<qint16> samples = voice.speak(plan.labels, plan.frames, PitchSpread, plan.quietFrame, {plan.holdLabel, plan.holdFrames});
     const qint64 frame = voice.frameSamples();
     const qint64 holdStart = plan.holdStartFrame * frame;
     const qint64 end = plan.endFrame * frame;
