@@ -14,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -134,7 +135,7 @@ private slots:
                                     ? HalfVerse{poem, true, QStringLiteral("難波津に　咲くやこの花　冬ごもり")}
                                     : HalfVerse{poem, isUpper, filledVerses().verse(column, poem)};
         const VoicedVerse voiced = reader.voiced(verse);
-        QVERIFY(!voiced.clip.isEmpty());
+        QVERIFY2(!voiced.clip.isEmpty(), qPrintable(voiced.refusal));
         QVERIFY2(voiced.refusal.isEmpty(), qPrintable(voiced.refusal));
         const HalfVerseTimes times = madeTiming(reader, verse, 6000);
         QVERIFY(times.fromSound);
@@ -199,7 +200,7 @@ private slots:
 
         // Garbage is never played: the built-in voice reads it, and the player is told.
         const VoicedVerse garbage = reader.voiced(upper(1));
-        QCOMPARE(garbage.clip.sampleRate, 22050);
+        QCOMPARE(garbage.clip.sampleRate, 48000);
         QVERIFY(garbage.refusal.contains(QStringLiteral("002_1.ogg")));
         QVERIFY(madeTiming(reader, upper(1), 6000).fromSound);
 
@@ -368,7 +369,7 @@ private slots:
             for (const auto &[verse, refusal] : refused) {
                 const VoicedVerse voiced = reader.voiced(verse);
                 QVERIFY2(voiced.refusal.startsWith(refusal), qPrintable(voiced.refusal));
-                QCOMPARE(voiced.clip.sampleRate, 22050); // the built-in voice reads it instead
+                QCOMPARE(voiced.clip.sampleRate, 48000); // the built-in voice reads it instead
             }
             reader.prepare(upper(2));
         }
@@ -390,7 +391,7 @@ private slots:
         const HalfVerse lower{0, false, filledVerses().verse(VerseTable::ShimoKanji, 0)};
         const VoicedVerse fallen = reader.voiced(lower);
         QVERIFY(!fallen.clip.isEmpty());
-        QCOMPARE(fallen.clip.sampleRate, 22050); // the voice's, not the recording's
+        QCOMPARE(fallen.clip.sampleRate, 48000); // the voice's, not the recording's
         QVERIFY(madeTiming(reader, lower, 5000).fromSound);
         QVERIFY(fallen.refusal.contains(QStringLiteral("001_2.wav")));
         QCOMPARE(toldOnceIn(reader, notices, QStringLiteral("001_2.wav")).count(QStringLiteral("001_2.wav")), 1);
@@ -491,6 +492,50 @@ private slots:
         reader.play(upper(0), clock.monotonicMs(), {});
         sink->breakDown();
         QCoreApplication::processEvents();
+        QCOMPARE(notices.size(), 1);
+    }
+
+    // Without its voice file the reader never leaves a verse hidden and silent: it says why
+    // once, sounds nothing, and shows the text. A file that is there but is no voice is found
+    // when the first verse is made, and the reader falls back the same way from then on.
+    void aVoiceThatCannotBeLoadedFallsBackToTheText_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of the female voice's file; empty: no file
+        QTest::addColumn<QString>("told");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("mei_normal.htsvoice");
+        QTest::newRow("damaged") << QByteArray("[GLOBAL]\nHTS_VOICE_VERSION:1.0\nnot a voice") << QStringLiteral("壊れています");
+    }
+    void aVoiceThatCannotBeLoadedFallsBackToTheText()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, told);
+        QTemporaryDir voices;
+        QVERIFY(QDir(voices.path()).mkpath(QStringLiteral("mei")));
+        if (!content.isEmpty()) {
+            QFile file(voices.filePath(QStringLiteral("mei/mei_normal.htsvoice")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        const QByteArray kept = qgetenv("VELMO_VOICE_DIR");
+        qputenv("VELMO_VOICE_DIR", QFile::encodeName(voices.path()));
+        const auto restore = qScopeGuard([&kept] { qputenv("VELMO_VOICE_DIR", kept); });
+
+        SystemClock clock;
+        VoiceReader reader(clock, std::make_unique<NullAudioOutput>(clock));
+        QSignalSpy notices(&reader, &VoiceReader::notice);
+        ReadingChoice choice = reading();
+        choice.mode = ReadingChoice::Mode::VoiceOnly;
+        reader.setChoice(choice);
+        if (content.isEmpty())
+            QVERIFY(!reader.canSound()); // known before any verse is hidden
+        const VoicedVerse voiced = reader.voiced(upper(0));
+        QVERIFY(voiced.clip.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 10000);
+        QVERIFY2(notices.first().first().toString().contains(told), qPrintable(notices.first().first().toString()));
+        QVERIFY(!reader.canSound());
+        QVERIFY(!reader.hidesText());
+        reader.voiced(upper(1));
+        QCoreApplication::processEvents();
+        reader.flushNotices();
         QCOMPARE(notices.size(), 1);
     }
 };

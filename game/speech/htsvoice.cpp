@@ -165,18 +165,24 @@ void HtsVoice::holdLoudestState(HeldSound hold)
                    > HTS_Engine_get_state_mean(m_engine, 0, size_t(hold.label) * states + loudest, 0))
             loudest = s;
     }
-    if (loudest == states || total <= size_t(hold.frames) + states)
+    if (loudest == states || total < states)
         return;
-    // The sound's own part keeps its states' proportions; the hold goes to the loudest.
-    const double scale = double(total - size_t(hold.frames)) / double(total);
+    // The sound's own part keeps its states' proportions, a frame each at least; the hold goes
+    // to the loudest.
+    const size_t own = std::max(total - std::min(total, size_t(hold.frames)), states - 1);
+    const double scale = double(own) / double(total);
+    std::vector<size_t> shared(duration, duration + states);
     size_t others = 0;
     for (size_t s = 0; s < states; ++s) {
         if (s == loudest)
             continue;
-        duration[s] = std::max<size_t>(1, size_t(std::lround(double(duration[s]) * scale)));
-        others += duration[s];
+        shared[s] = std::max<size_t>(1, size_t(std::lround(double(duration[s]) * scale)));
+        others += shared[s];
     }
-    duration[loudest] = total - others;
+    if (others >= total)
+        return;
+    shared[loudest] = total - others;
+    std::copy(shared.cbegin(), shared.cend(), duration);
 
     // A reader sings the held sound at full voice, where speech lets a verse's last sound fall
     // away: the held state is made as loud as the utterance's voiced states are, in the middle.

@@ -4,6 +4,8 @@
 #include "speech/htsvoice.h"
 #include "speech/verselabels.h"
 
+#include <QMutexLocker>
+
 #include <algorithm>
 
 namespace {
@@ -17,7 +19,19 @@ constexpr int FastestPacePercent = 200;
 Synthesizer::Synthesizer() = default;
 Synthesizer::~Synthesizer() = default;
 
+QString Synthesizer::errorString() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_error;
+}
+
 bool Synthesizer::load(VoiceKind kind)
+{
+    QMutexLocker lock(&m_mutex);
+    return loadLocked(kind);
+}
+
+bool Synthesizer::loadLocked(VoiceKind kind)
 {
     std::unique_ptr<HtsVoice> &voice = m_voices[kind == VoiceKind::Male ? 1 : 0];
     if (voice && voice->isLoaded())
@@ -39,9 +53,10 @@ bool Synthesizer::load(VoiceKind kind)
 
 Speech Synthesizer::synthesize(VoiceKind kind, int poem, bool upper, int pacePercent)
 {
+    QMutexLocker lock(&m_mutex);
     Speech speech;
     m_error.clear();
-    if (!load(kind))
+    if (!loadLocked(kind))
         return speech;
     HtsVoice &voice = *m_voices[kind == VoiceKind::Male ? 1 : 0];
     const QStringList labels = VerseLabels::of(poem, upper);

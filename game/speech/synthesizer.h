@@ -3,6 +3,7 @@
 #include "speech/speech.h"
 #include "speech/voicefiles.h"
 
+#include <QMutex>
 #include <QString>
 
 #include <array>
@@ -14,8 +15,9 @@ class HtsVoice;
 // labels made for it when the program was built. The lengths of its sounds are imposed, so the
 // moment each sound begins is known exactly, not guessed from the audio.
 //
-// Its voices keep their state between calls: make it anywhere, then call it from one thread at
-// a time, typically a worker that makes the next half verse while the current one plays.
+// Its voices keep their state between calls, so its calls take turns: a worker typically makes
+// the next half verse while the current one plays, and a caller waiting for a verse may run
+// that work itself on its own thread meanwhile.
 class Synthesizer
 {
 public:
@@ -31,7 +33,7 @@ public:
     // Loads the voice, once; false with errorString() when it cannot be loaded. synthesize()
     // does it when needed; calling it first keeps its cost apart.
     bool load(VoiceKind kind);
-    QString errorString() const { return m_error; }
+    QString errorString() const;
 
     // Speaks the half verse (poem 0..99, or HalfVerse::Prelude for the 序歌) at `pacePercent`
     // (100 = ×1, which scales the whole cadence). On failure the result is empty and
@@ -39,6 +41,9 @@ public:
     Speech synthesize(VoiceKind kind, int poem, bool upper, int pacePercent = 100);
 
 private:
+    bool loadLocked(VoiceKind kind);
+
+    mutable QMutex m_mutex;
     std::array<std::unique_ptr<HtsVoice>, 2> m_voices;
     QString m_error;
 };
