@@ -25,8 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # platform plugins, the SQLite driver of the training history, and the fonts every window is designed for (without them the Japanese
 # text falls back to whatever font is there and no longer fits its labels).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Reading aloud: GStreamer's plugins decode a reader's recordings for Qt Multimedia, and the
-# built-in voice speaks from eSpeak NG's Japanese data (both are loaded at run time, so the
-# library scan cannot find them).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6sql6-sqlite, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, espeak-ng-data")
+# Reading aloud: GStreamer's plugins decode a reader's recordings for Qt Multimedia; they are
+# loaded at run time, so the library scan cannot find them. The built-in voice's engine is
+# linked, and its voices ship in the package.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6sql6-sqlite, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 include(CPack)

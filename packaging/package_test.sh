@@ -64,7 +64,7 @@ new_packages=$(comm -13 "$work/packages-before" "$work/packages-after" | grep -v
 [ "$(dpkg-query -W -f='${db:Status-Abbrev}' velmo)" = "ii " ] || fail "velmo is not installed after apt-get install"
 
 depends=$(dpkg-query -W -f='${Depends}' velmo)
-for needed in libqt6widgets6 libqt6printsupport6 libqt6sql6-sqlite qt6-wayland libqt6charts6 fonts-ipafont-mincho fonts-ipafont-gothic libqt6multimedia6 libespeak-ng1 espeak-ng-data libsoxr0 libpulse0 gstreamer1.0-plugins-good; do
+for needed in libqt6widgets6 libqt6printsupport6 libqt6sql6-sqlite qt6-wayland libqt6charts6 fonts-ipafont-mincho fonts-ipafont-gothic libqt6multimedia6 libhtsengine1 libsoxr0 libpulse0 gstreamer1.0-plugins-good; do
     grep -q "\b$needed\b" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
 "$root/packaging/check_install.sh" /usr "$root"

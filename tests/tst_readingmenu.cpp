@@ -34,6 +34,7 @@ private slots:
         QTest::newRow("volume out of range") << "VolumePercent" << "250" << true;
         QTest::newRow("volume not a number") << "VolumePercent" << "80%" << true;
         QTest::newRow("unknown voice") << "Voice" << "robot" << true;
+        QTest::newRow("unknown built-in voice") << "BuiltInVoice" << "child" << true;
     }
     void keptChoiceReadsBackStrictly()
     {
@@ -57,6 +58,7 @@ private slots:
         choice.voice = ReadingChoice::Voice::Recordings;
         choice.recordingsFolder = QStringLiteral("/tmp/読手");
         choice.volumePercent = 40;
+        choice.builtInVoice = VoiceKind::Male;
         QSettings settings;
         choice.save(settings);
         const ReadingChoice::Loaded loaded = ReadingChoice::load(settings);
@@ -80,7 +82,8 @@ private slots:
         QSignalSpy changes(&menu, &ReadingMenu::choiceChanged);
         // Off by default, its voice and volume waiting for it.
         QVERIFY(main.action(QStringLiteral("readingOff"))->isChecked());
-        QVERIFY(main.action(QStringLiteral("voiceSynthesized"))->isChecked());
+        QVERIFY(main.action(QStringLiteral("voiceFemale"))->isChecked());
+        QVERIFY(!main.action(QStringLiteral("voiceMale"))->isChecked());
         QVERIFY(main.action(QStringLiteral("volume80"))->isChecked());
         QVERIFY(!main.action(QStringLiteral("voiceRecordings"))->isEnabled());
 
@@ -90,19 +93,24 @@ private slots:
         QVERIFY(main.action(QStringLiteral("voiceRecordings"))->isEnabled());
         main.action(QStringLiteral("volume40"))->trigger();
         QCOMPARE(menu.choice().volumePercent, 40);
+        main.action(QStringLiteral("voiceMale"))->trigger();
+        QCOMPARE(menu.choice().builtInVoice, VoiceKind::Male);
+        QVERIFY(!main.action(QStringLiteral("voiceFemale"))->isChecked());
 
         // A cancelled folder keeps the voice in force.
         main.action(QStringLiteral("voiceRecordings"))->trigger();
         QCOMPARE(asked, QString());
         QCOMPARE(menu.choice().voice, ReadingChoice::Voice::Synthesized);
-        QVERIFY(main.action(QStringLiteral("voiceSynthesized"))->isChecked());
-        QCOMPARE(changes.size(), 2);
+        QVERIFY(main.action(QStringLiteral("voiceMale"))->isChecked());
+        QCOMPARE(changes.size(), 3);
 
         answer = QStringLiteral("/tmp/reader");
         main.action(QStringLiteral("voiceRecordings"))->trigger();
         QCOMPARE(menu.choice().voice, ReadingChoice::Voice::Recordings);
         QCOMPARE(menu.choice().recordingsFolder, answer);
-        QCOMPARE(changes.size(), 3);
+        QCOMPARE(menu.choice().builtInVoice, VoiceKind::Male); // reads what the recordings lack
+        QVERIFY(main.action(QStringLiteral("voiceRecordings"))->toolTip().contains(QStringLiteral("男声")));
+        QCOMPARE(changes.size(), 4);
 
         // Kept for the next run, whose menu shows it.
         QSettings settings;
@@ -111,6 +119,7 @@ private slots:
         ReadingMenu again([&next](const QString &name) { return next.action(name); }, &next);
         QVERIFY(next.action(QStringLiteral("readingVoiceOnly"))->isChecked());
         QVERIFY(next.action(QStringLiteral("voiceRecordings"))->isChecked());
+        QCOMPARE(again.choice().builtInVoice, VoiceKind::Male);
         QVERIFY(next.action(QStringLiteral("volume40"))->isChecked());
     }
 };

@@ -176,7 +176,7 @@ main_window_up() {
 }
 wait_until 60 main_window_up || fail "velmo never showed its main window on Wayland"
 kill -TERM "$velmo_pid"
-# 143: ended by the signal.
-expect_end "$velmo_pid" 30 143 "velmo, on SIGTERM,"
+# 0: a logout's SIGTERM ends the game as 終了 does.
+expect_end "$velmo_pid" 30 0 "velmo, on SIGTERM,"
 velmo_pid=""
 echo "smoke_wayland: passed"
