@@ -246,7 +246,12 @@ QString voicedAsRead(const QString &cardKana, int poem, bool upper)
             if (composed.size() != 1)
                 continue;
             const QChar withMark = hiragana(composed.at(0));
-            if (withMark == heard || modernKana(withMark) == heard) {
+            // Or the same mark on the same consonant, where the reading changes the vowel
+            // (まがふ read まごう).
+            const QString heardMark = (QString(withoutVoicing(heard)) + mark).normalized(QString::NormalizationForm_C);
+            const bool sameConsonant = heardMark.size() == 1 && heardMark.at(0) == heard
+                                       && kanaRow(withoutVoicing(withMark)) == kanaRow(withoutVoicing(heard));
+            if (withMark == heard || modernKana(withMark) == heard || sameConsonant) {
                 voiced[i] = composed.at(0);
                 break;
             }

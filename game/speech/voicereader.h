@@ -93,7 +93,7 @@ private:
     ReadingChoice m_choice;
     std::unique_ptr<RecordingFolder> m_folder;
     std::unique_ptr<RecordingDecoder> m_decoder;
-    // eSpeak NG takes one caller at a time: its pool runs one task at a time.
+    // The voice makes one verse at a time (its engines keep their state): one task at a time.
     QThreadPool m_voicePool;
     std::unique_ptr<Synthesizer> m_synthesizer;
     QHash<QString, std::shared_ptr<Made>> m_made;
