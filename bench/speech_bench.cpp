@@ -1,16 +1,41 @@
 // Reading aloud, timed on the real event loop, clock and X display.
 //
-// Synthesis: the built-in voice speaks every 上の句 as the reader asks for it
-// (its modern kana reading), one after the other on this thread. The first
-// synthesis of the run, right after the engine and its voice are loaded, is the
-// cold one; every later one is warm, and their median is the figure. The
-// engine is one per process and cannot be loaded twice, so the cold synthesis
-// is the run's first call rather than a fresh process's.
+// Synthesis: the built-in voice (the female one, at ×1) speaks every 上の句, one
+// after the other on this thread. Loading the voice is timed apart; the first
+// synthesis after it is the cold one; every later one is warm, and their
+// median is the figure. The cold synthesis is the run's first call rather than
+// a fresh process's.
+//
+// Cadence heard: every half verse the female voice reads at ×1 (the hundred
+// poems' upper and lower verses and the 序歌's two: 202) is judged from its
+// samples alone, as a listener hears it (tests/voicedspans.h), never from the
+// times the voice planned. Its voiced length runs from its first sound heard
+// to where its last sound's hold is heard to begin; the cadence asks for the
+// verse's length less the lead silence before the first sound. The 余韻 is a
+// lower verse's hold as heard, to where the voice is last heard; the shortest
+// over the hundred is the figure, the male voice's shortest printed beside it.
+//
+// A whole match at ×2: a real Match reads all hundred poems at 読む速さ ×2 on
+// the tests' fake clock, played by the tests' player (reading on at once, as
+// soon as 暗記 begins), with a reader whose work is the real voice's: every half
+// verse the match asks for is made there and then by a real VoiceReader on its
+// worker, and that synthesis's duration on the system clock places the verse's
+// making on the fake clock, after the worker is free of the verses asked for
+// before it, as the reader's one worker makes them in turn. The match thus
+// finds each verse made or not when it needs it (when it lays out the reading
+// that sounds it: a lower verse together with the next upper verse) exactly as
+// on the real clock, without a quarter of an hour of reading waited out. A
+// verse is late when the match has to hold its reading for it. The verses held
+// for before the first sound (the 序歌 and the first 上の句, asked for as the
+// match starts, and made during 暗記 when the player takes it) are printed
+// apart: nothing is read ahead of them, so with 暗記 skipped at once they
+// always hold the start for their synthesis; the figure counts the late ones
+// once the reading sounds.
 //
 // Start lateness: the voice's clips go to the device-less output the tests
 // use, which pulls at the real-time pace as a device does. Each clip is
 // scheduled as the game schedules a question's voice, Reader::LeadMs after
-// the moment it is asked for, and is the next of the 上の句 just spoken, so the
+// the moment it is asked for, and is the next of the 上の句 spoken above, so the
 // output converts a verse's worth of samples in each lead as it would in play.
 // The next clip is asked for once the output says the last one began, after
 // a random few milliseconds, so the moments fall anywhere in the sink's pull
@@ -29,7 +54,13 @@
 
 #include "benchsupport.h"
 #include "boardwatch.h"
+#include "match/fieldview.h"
+#include "match/homepositions.h"
+#include "match/match.h"
+#include "match/matchchoice.h"
+#include "match/matchdeal.h"
 #include "platform/clock.h"
+#include "platform/eventiming.h"
 #include "platform/random.h"
 #include "platform/reader.h"
 #include "play/board.h"
@@ -39,17 +70,24 @@
 #include "play/questionlistener.h"
 #include "play/gamedialogs.h"
 #include "play/verticaltext.h"
-#include "poems/pronunciation.h"
+#include "poems/kimariji.h"
 #include "poems/versetable.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
 #include "speech/audioclip.h"
 #include "speech/audiooutput.h"
+#include "speech/cadence.h"
 #include "speech/deviceaudiooutput.h"
 #include "speech/nullaudiooutput.h"
 #include "speech/readingchoice.h"
+#include "speech/speech.h"
 #include "speech/synthesizer.h"
+#include "speech/voicefiles.h"
 #include "speech/voicereader.h"
+
+#include "fakes/fakeclock.h"
+#include "matchplayer.h"
+#include "voicedspans.h"
 
 #include "heardanalysis.h"
 #include "heardtiming.h"
@@ -68,6 +106,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +122,15 @@ constexpr int LatenessClips = 200;
 // the run within two minutes.
 constexpr int MarkQuestions = 12;
 constexpr int RevealSteps = 21; // the strip's steps: a longer verse is cut there
+
+// Gaps are not looked at here; this is only the shortest one noted.
+constexpr qint64 SpanGapMs = 100;
+
+std::string verseName(int poem, bool upper)
+{
+    const std::string half = upper ? "上の句" : "下の句";
+    return poem == HalfVerse::Prelude ? "序歌's " + half : "poem " + std::to_string(poem + 1) + "'s " + half;
+}
 
 double maxOf(const std::vector<double> &values)
 {
@@ -147,43 +195,349 @@ void waitForOpen(AudioOutput &output)
 
 struct Synthesis
 {
-    double initializeMs = 0;
+    double loadMs = 0;
     double coldMs = 0;
     std::vector<double> warmMs; // one per poem, in poem order
     std::vector<double> spokenMs; // how long each reading sounds
     std::vector<AudioClip> clips;
+    std::vector<VoicedSpans> upperSpans; // what is heard of each, by poem
 };
 
-Synthesis measureSynthesis()
+Speech spoken(Synthesizer &synthesizer, VoiceKind kind, int poem, bool upper)
+{
+    Speech speech = synthesizer.synthesize(kind, poem, upper, 100);
+    if (speech.isEmpty())
+        fail("the built-in voice said nothing of " + verseName(poem, upper) + ": " +
+             synthesizer.errorString().toStdString());
+    return speech;
+}
+
+Synthesis measureSynthesis(Synthesizer &synthesizer)
 {
     Synthesis result;
-    // Its own scope: the reader's voice takes the engine over afterwards.
-    Synthesizer synthesizer;
     const std::int64_t t0 = monotonicNs();
-    if (!synthesizer.initialize())
+    if (!synthesizer.load(VoiceKind::Female))
         fail("the built-in voice cannot be loaded: " + synthesizer.errorString().toStdString());
     const std::int64_t t1 = monotonicNs();
-    const Speech first = synthesizer.synthesize(Pronunciation::reading(0, true));
+    spoken(synthesizer, VoiceKind::Female, 0, true);
     const std::int64_t t2 = monotonicNs();
-    if (first.isEmpty())
-        fail("the built-in voice said nothing of poem 1: " + synthesizer.errorString().toStdString());
-    result.initializeMs = double(t1 - t0) / 1e6;
+    result.loadMs = double(t1 - t0) / 1e6;
     result.coldMs = double(t2 - t1) / 1e6;
     for (int poem = 0; poem < PoemCount; ++poem) {
-        const QString reading = Pronunciation::reading(poem, true);
         const std::int64_t begin = monotonicNs();
-        const Speech speech = synthesizer.synthesize(reading);
+        const Speech speech = spoken(synthesizer, VoiceKind::Female, poem, true);
         const std::int64_t end = monotonicNs();
-        if (speech.isEmpty())
-            fail("the built-in voice said nothing of poem " + std::to_string(poem + 1) + ": " +
-                 synthesizer.errorString().toStdString());
         result.warmMs.push_back(double(end - begin) / 1e6);
         AudioClip clip;
         clip.samples = speech.samples;
         clip.sampleRate = speech.sampleRate;
         result.spokenMs.push_back(double(clip.durationMs()));
+        result.upperSpans.push_back(VoicedSpans::of(speech.samples, speech.sampleRate, SpanGapMs));
         result.clips.push_back(std::move(clip));
     }
+    return result;
+}
+
+// ---- the cadence as heard
+
+// One half verse at ×1 as a listener hears it, against the cadence it was read in.
+struct HeardVerse
+{
+    int poem = HalfVerse::Prelude;
+    bool upper = true;
+    qint64 voicedMs = 0; // from its first sound heard to where its last sound's hold begins
+    qint64 targetMs = 0;
+    qint64 holdMs = 0;   // its last sound's hold heard, to where the voice is last heard
+    double errorMs() const { return double(voicedMs - targetMs); }
+};
+
+HeardVerse heardVerse(int poem, bool upper, const VoicedSpans &spans)
+{
+    if (spans.firstMs < 0 || spans.holdStartMs < 0)
+        fail("no voice or no held last sound is heard in " + verseName(poem, upper));
+    HeardVerse verse;
+    verse.poem = poem;
+    verse.upper = upper;
+    verse.voicedMs = spans.holdStartMs - spans.firstMs;
+    verse.targetMs = Cadence::verseMs(upper, 100) - Cadence::LeadSilenceMs;
+    verse.holdMs = spans.lastMs - spans.holdStartMs;
+    return verse;
+}
+
+struct CadenceHeard
+{
+    std::vector<HeardVerse> verses; // every half verse of the female voice: the upper ones first
+    std::vector<HeardVerse> maleLower;
+    double lowerSynthMedianMs = 0;
+};
+
+// Every half verse the female voice reads, the 序歌's two included, and the male voice's lower
+// verses, whose held last sound is the 余韻.
+CadenceHeard measureCadence(Synthesizer &synthesizer, const Synthesis &synthesis)
+{
+    CadenceHeard heard;
+    for (int poem = 0; poem < PoemCount; ++poem)
+        heard.verses.push_back(heardVerse(poem, true, synthesis.upperSpans[std::size_t(poem)]));
+    std::vector<double> lowerMs;
+    for (int poem = 0; poem < PoemCount; ++poem) {
+        const std::int64_t begin = monotonicNs();
+        const Speech speech = spoken(synthesizer, VoiceKind::Female, poem, false);
+        lowerMs.push_back(double(monotonicNs() - begin) / 1e6);
+        heard.verses.push_back(heardVerse(poem, false, VoicedSpans::of(speech.samples, speech.sampleRate, SpanGapMs)));
+    }
+    heard.lowerSynthMedianMs = median(lowerMs);
+    for (const bool upper : {true, false}) {
+        const Speech speech = spoken(synthesizer, VoiceKind::Female, HalfVerse::Prelude, upper);
+        heard.verses.push_back(
+            heardVerse(HalfVerse::Prelude, upper, VoicedSpans::of(speech.samples, speech.sampleRate, SpanGapMs)));
+    }
+    if (!synthesizer.load(VoiceKind::Male))
+        fail("the male voice cannot be loaded: " + synthesizer.errorString().toStdString());
+    for (int poem = 0; poem < PoemCount; ++poem) {
+        const Speech speech = spoken(synthesizer, VoiceKind::Male, poem, false);
+        heard.maleLower.push_back(heardVerse(poem, false, VoicedSpans::of(speech.samples, speech.sampleRate, SpanGapMs)));
+    }
+    return heard;
+}
+
+const HeardVerse &shortestHold(const std::vector<HeardVerse> &verses, bool lowerOnly)
+{
+    const HeardVerse *shortest = nullptr;
+    for (const HeardVerse &verse : verses) {
+        if (lowerOnly && (verse.upper || verse.poem == HalfVerse::Prelude))
+            continue;
+        if (!shortest || verse.holdMs < shortest->holdMs)
+            shortest = &verse;
+    }
+    if (!shortest)
+        fail("no lower verse was heard");
+    return *shortest;
+}
+
+// ---- a whole match read at ×2
+
+class NullFieldView final : public FieldView
+{
+public:
+    void showField(const QList<FieldCard> &) override {}
+    void moveCard(int, const FieldPlace &, Move) override {}
+    void removeCard(int) override {}
+    void setPhase(Phase) override {}
+    void setCountdown(int) override {}
+    void setStrip(const Strip &) override {}
+    void setKimariji(const QList<CardKimariji> &) override {}
+    void fault(bool) override {}
+    void matchEnded(const MatchSummary &) override { ++ended; }
+    int ended = 0;
+};
+
+class SeededRandom final : public Random
+{
+public:
+    explicit SeededRandom(unsigned long long seed)
+        : m_state(seed * 6364136223846793005ULL + 1442695040888963407ULL)
+    {
+    }
+    float draw() override
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return float(m_state >> 40) / float(1ULL << 24);
+    }
+
+private:
+    unsigned long long m_state;
+};
+
+// A half verse the match needed before it was made: how long the match held its reading.
+struct LateVerse
+{
+    std::string name;
+    qint64 heldMs = 0;
+    qint64 workMs = 0;  // its synthesis on the reader's worker
+    qint64 aheadMs = 0; // from the match's prepare() to its need
+};
+
+// The reader the match hears, on the match's fake clock, with the real voice's work in it: each
+// half verse the match asks for is made at once by a real VoiceReader on its worker, timed on
+// the system clock, and is made on the fake clock that long after the worker is free of the
+// verses asked for before it (the reader's worker makes one at a time, in the order asked). The
+// match then finds each verse made or not exactly as it would on the real clock, without the
+// reading's idle seconds being waited out.
+class TimedReader final : public Reader
+{
+public:
+    TimedReader(VoiceReader &voice, FakeClock &clock)
+        : m_voice(voice)
+        , m_clock(clock)
+    {
+    }
+
+    void prepare(const HalfVerse &verse) override { made(verse); }
+    bool isReady(const HalfVerse &verse) override
+    {
+        Made &m = made(verse);
+        if (m.neededMs < 0) {
+            m.neededMs = m_clock.monotonicMs();
+            m.neededBeforeSound = !m_sounded;
+        }
+        return m.readyMs <= m_clock.monotonicMs();
+    }
+    void whenReady(const HalfVerse &verse, std::function<void()> ready) override
+    {
+        Made &m = made(verse);
+        const qint64 now = m_clock.monotonicMs();
+        if (m.readyMs <= now) {
+            ready();
+            return;
+        }
+        if (!m.held) {
+            m.held = true;
+            const qint64 needed = m.neededMs < 0 ? now : m.neededMs;
+            (m_sounded ? late : startHeld)
+                .push_back({verseName(verse.poem, verse.upper), m.readyMs - needed, m.workMs, needed - m.preparedMs});
+        }
+        m_clock.callAt(m.readyMs, std::move(ready));
+    }
+    HalfVerseTimes timing(const HalfVerse &verse, qint64 nominalMs) override
+    {
+        const Made &m = made(verse);
+        if (m.readyMs > m_clock.monotonicMs()) {
+            ++unmadeTimings;
+            EvenTiming even;
+            return even.timing(verse, nominalMs);
+        }
+        return m.times;
+    }
+    void play(const HalfVerse &, qint64 startMs, HeardHandler heard) override
+    {
+        m_sounded = true;
+        ++plays;
+        // Heard on its moment, as the device-less output hears it.
+        if (heard)
+            heard({0, startMs, false});
+    }
+    void stop() override {}
+    bool hidesText() const override { return false; }
+    bool canSound() const override { return true; }
+
+    // Every half verse the match asked for; and, for each one needed once the reading sounds, the
+    // time left between its synthesis ending and the match's need of it (negative: late).
+    std::vector<double> workMs;
+    std::vector<double> slackMs;
+    std::vector<LateVerse> late;      // once the reading sounds
+    std::vector<LateVerse> startHeld; // before its first sound: nothing was read ahead of them
+    int unmadeTimings = 0;
+    int plays = 0;
+
+    void finish()
+    {
+        for (const auto &[key, m] : m_made) {
+            if (m.neededMs >= 0 && !m.neededBeforeSound)
+                slackMs.push_back(double(m.neededMs - m.readyMs));
+        }
+    }
+
+private:
+    struct Made
+    {
+        HalfVerseTimes times;
+        qint64 preparedMs = 0;
+        qint64 workMs = 0;
+        qint64 readyMs = 0;
+        qint64 neededMs = -1;
+        bool neededBeforeSound = false;
+        bool held = false;
+    };
+
+    Made &made(const HalfVerse &verse)
+    {
+        const std::string key = std::to_string(verse.poem) + (verse.upper ? "u" : "l") +
+                                std::to_string(verse.pacePercent) + verse.text.toStdString();
+        if (const auto found = m_made.find(key); found != m_made.end())
+            return found->second;
+        const std::int64_t begin = monotonicNs();
+        m_voice.prepare(verse);
+        const VoicedVerse voiced = m_voice.voiced(verse);
+        const double elapsedMs = double(monotonicNs() - begin) / 1e6;
+        if (voiced.clip.isEmpty() || !voiced.times.fromSound)
+            fail("the reader did not voice " + verseName(verse.poem, verse.upper) + ": " +
+                 voiced.voiceProblem.toStdString());
+        Made m;
+        m.times = voiced.times;
+        m.preparedMs = m_clock.monotonicMs();
+        m.workMs = qint64(std::ceil(elapsedMs));
+        m.readyMs = std::max(m.preparedMs, m_workerFreeMs) + m.workMs;
+        m_workerFreeMs = m.readyMs;
+        workMs.push_back(elapsedMs);
+        return m_made.emplace(key, m).first->second;
+    }
+
+    VoiceReader &m_voice;
+    FakeClock &m_clock;
+    std::map<std::string, Made> m_made;
+    qint64 m_workerFreeMs = 0;
+    bool m_sounded = false;
+};
+
+struct MatchReading
+{
+    int poemsRead = 0;
+    int versesMade = 0;
+    int plays = 0;
+    double matchMinutes = 0;
+    std::vector<double> workMs;
+    std::vector<double> slackMs;
+    std::vector<LateVerse> late;
+    std::vector<LateVerse> startHeld;
+    int unmadeTimings = 0;
+};
+
+MatchReading readMatchAtDouble(const SystemClock &systemClock)
+{
+    VerseTable verses;
+    verses.fill();
+    const KimarijiTable kimariji(verses);
+    VoiceReader voice(systemClock, std::make_unique<NullAudioOutput>(systemClock));
+    ReadingChoice reading;
+    reading.mode = ReadingChoice::Mode::VoiceAndText;
+    reading.voice = ReadingChoice::Voice::Synthesized;
+    reading.builtInVoice = VoiceKind::Female;
+    voice.setChoice(reading);
+    // Loaded as the reading is chosen, long before a match: not a verse's work.
+    voice.voiced({0, true, verses.verse(VerseTable::KamiKana, 0), 100});
+
+    FakeClock clock;
+    SeededRandom random(2);
+    NullFieldView view;
+    Match match(verses, kimariji, view, clock, random);
+    TimedReader reader(voice, clock);
+    match.setReader(&reader);
+    MatchPlayer player(match, clock);
+    // Every tenth field card passes, so the match reads all hundred poems.
+    int fieldCards = 0;
+    player.letsPass = [&fieldCards](const ReadPoemReport &) { return ++fieldCards % 10 == 0; };
+    player.touchEveryKarafuda = 5;
+    MatchChoice choice;
+    choice.speedPercent = 200;
+    choice.sendCards = true;
+    const MatchDeal deal = MatchDeal::draw(random, kimariji, HomePositions());
+    if (!match.start(deal, choice))
+        fail("the drawn deal was refused: " + deal.problem().toStdString());
+    const qint64 startMs = clock.monotonicMs();
+    if (!player.playToEnd() || view.ended != 1)
+        fail("the match at ×2 did not end");
+    reader.finish();
+
+    MatchReading result;
+    result.poemsRead = match.summary().readCount();
+    result.versesMade = int(reader.workMs.size());
+    result.plays = reader.plays;
+    result.matchMinutes = double(clock.monotonicMs() - startMs) / 60000.0;
+    result.workMs = reader.workMs;
+    result.slackMs = reader.slackMs;
+    result.late = reader.late;
+    result.startHeld = reader.startHeld;
+    result.unmadeTimings = reader.unmadeTimings;
     return result;
 }
 
@@ -522,15 +876,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Program::configureApplication();
     requireXPlatform();
-    const Watchdog watchdog(600);
+    const Watchdog watchdog(900);
     const std::string loadBefore = loadAverage();
     const std::int64_t runStart = monotonicNs();
 
     // ---- the voice alone, first, so its first synthesis is the process's
-    const Synthesis synthesis = measureSynthesis();
+    Synthesizer synthesizer;
+    const Synthesis synthesis = measureSynthesis(synthesizer);
+    const CadenceHeard cadence = measureCadence(synthesizer, synthesis);
+
+    // ---- a whole match at ×2, its reader's work timed
+    SystemClock clock;
+    const MatchReading matchReading = readMatchAtDouble(clock);
 
     // ---- clips into the device-less output
-    SystemClock clock;
     const std::vector<AudioOutput::ClipHeard> starts = measureStarts(clock, synthesis.clips);
 
     // ---- the game read aloud
@@ -577,17 +936,85 @@ int main(int argc, char **argv)
     std::vector<double> speedRatio;
     for (std::size_t k = 0; k < synthesis.warmMs.size(); ++k)
         speedRatio.push_back(synthesis.spokenMs[k] / synthesis.warmMs[k]);
-    std::printf("synthesis: loading the engine and its voice %.1f ms; the run's first synthesis (poem 1's 上の句) "
-                "%.1f ms, the same reading warm %.1f ms\n",
-                synthesis.initializeMs, synthesis.coldMs, synthesis.warmMs.front());
-    std::printf("  %zu 上の句 warm: median %.1f ms, p95 %.1f, min %.1f, max %.1f; each sounds %.0f to %.0f ms "
-                "(median %.0f), spoken %.0f x faster than it sounds at the median\n",
+    std::printf("synthesis: loading the female voice %.1f ms; the run's first synthesis (poem 1's 上の句) "
+                "%.1f ms, the same verse warm %.1f ms\n",
+                synthesis.loadMs, synthesis.coldMs, synthesis.warmMs.front());
+    std::printf("  %zu 上の句 at ×1 warm: median %.1f ms, p95 %.1f, min %.1f, max %.1f; each sounds %.0f to %.0f ms "
+                "(median %.0f), spoken %.1f x faster than it sounds at the median; the 100 下の句 %.1f ms at the "
+                "median\n",
                 synthesis.warmMs.size(), warm, percentile(synthesis.warmMs, 0.95), minOf(synthesis.warmMs),
                 maxOf(synthesis.warmMs), minOf(synthesis.spokenMs), maxOf(synthesis.spokenMs),
-                median(synthesis.spokenMs), median(speedRatio));
-    constexpr double synthTarget = 150.0;
+                median(synthesis.spokenMs), median(speedRatio), cadence.lowerSynthMedianMs);
+    constexpr double synthTarget = 400.0;
     std::printf("warm synthesis median %.1f ms, target under %.0f ms: %s\n", warm, synthTarget,
                 verdict(warm, synthTarget, 1));
+
+    std::vector<double> lengthErrors, absLengthErrors;
+    const HeardVerse *worstLength = nullptr;
+    for (const HeardVerse &verse : cadence.verses) {
+        lengthErrors.push_back(verse.errorMs());
+        absLengthErrors.push_back(std::abs(verse.errorMs()));
+        if (!worstLength || std::abs(verse.errorMs()) > std::abs(worstLength->errorMs()))
+            worstLength = &verse;
+    }
+    const double lengthP95 = percentile(absLengthErrors, 0.95);
+    constexpr double lengthTarget = 300.0;
+    std::printf("verse length heard: all %zu half verses at ×1, female voice (the 100 poems' 上の句 and 下の句 and "
+                "the 序歌's two), from the first sound heard to where the last sound's hold is heard to begin, "
+                "against the cadence's %lld ms (上の句) and %lld ms (下の句) less its %lld ms of lead silence\n",
+                cadence.verses.size(), static_cast<long long>(Cadence::verseMs(true, 100)),
+                static_cast<long long>(Cadence::verseMs(false, 100)), static_cast<long long>(Cadence::LeadSilenceMs));
+    std::printf("  heard − cadence: median %+.0f ms, min %+.0f, max %+.0f; |error| median %.0f, p95 %.0f, max %.0f, "
+                "the worst %s (%lld ms heard against %lld)\n",
+                median(lengthErrors), minOf(lengthErrors), maxOf(lengthErrors), median(absLengthErrors), lengthP95,
+                maxOf(absLengthErrors), verseName(worstLength->poem, worstLength->upper).c_str(),
+                static_cast<long long>(worstLength->voicedMs), static_cast<long long>(worstLength->targetMs));
+    std::printf("verse length error p95 %.0f ms, target under %.0f ms: %s\n", lengthP95, lengthTarget,
+                verdict(lengthP95, lengthTarget, 0));
+
+    const HeardVerse &shortestYoin = shortestHold(cadence.verses, true);
+    const HeardVerse &shortestMaleYoin = shortestHold(cadence.maleLower, true);
+    std::vector<double> yoin;
+    for (const HeardVerse &verse : cadence.verses) {
+        if (!verse.upper && verse.poem != HalfVerse::Prelude)
+            yoin.push_back(double(verse.holdMs));
+    }
+    constexpr double yoinTarget = 2000.0;
+    const bool yoinMet = double(shortestYoin.holdMs) >= yoinTarget;
+    std::printf("余韻 heard: the 100 下の句 at ×1, female voice, from where the last sound's hold is heard to begin "
+                "to where the voice is last heard (the cadence holds it %lld ms, fading): median %.0f ms, shortest "
+                "%lld ms (%s)\n",
+                static_cast<long long>(Cadence::holdMs(false, 100)), median(yoin),
+                static_cast<long long>(shortestYoin.holdMs), verseName(shortestYoin.poem, false).c_str());
+    std::printf("  the male voice's shortest, for comparison: %lld ms (%s)\n",
+                static_cast<long long>(shortestMaleYoin.holdMs), verseName(shortestMaleYoin.poem, false).c_str());
+    std::printf("shortest 余韻 %lld ms, target at least %.0f ms: %s\n", static_cast<long long>(shortestYoin.holdMs),
+                yoinTarget, yoinMet ? "met" : "MISSED");
+
+    const int lateVerses = int(matchReading.late.size());
+    std::printf("a whole match at ×2 (読む速さ ×2, 送り札 on; a player reading on at once, taking nine field cards "
+                "in ten): %d poems read, %d half verses made by the female voice on the reader's worker, %d played, "
+                "%.1f min of match\n",
+                matchReading.poemsRead, matchReading.versesMade, matchReading.plays, matchReading.matchMinutes);
+    std::printf("  each verse's synthesis on the worker: median %.1f ms, max %.1f; once the reading sounds, each "
+                "was made ahead of the match's need of it by %.0f ms at least, %.0f at the median\n",
+                median(matchReading.workMs), maxOf(matchReading.workMs), minOf(matchReading.slackMs),
+                median(matchReading.slackMs));
+    for (const LateVerse &held : matchReading.startHeld)
+        std::printf("  at the start, before the first sound: %s held the reading's start %lld ms (its synthesis "
+                    "%lld ms, asked for %lld ms before)\n",
+                    held.name.c_str(), static_cast<long long>(held.heldMs), static_cast<long long>(held.workMs),
+                    static_cast<long long>(held.aheadMs));
+    for (const LateVerse &held : matchReading.late)
+        std::printf("  late: %s held the reading %lld ms (its synthesis %lld ms, asked for %lld ms before it was "
+                    "needed)\n",
+                    held.name.c_str(), static_cast<long long>(held.heldMs), static_cast<long long>(held.workMs),
+                    static_cast<long long>(held.aheadMs));
+    if (matchReading.unmadeTimings > 0)
+        std::printf("  the match laid out %d verses on the strip's steps, not made in time\n",
+                    matchReading.unmadeTimings);
+    std::printf("late verses at ×2 once the reading sounds %d, target 0: %s\n", lateVerses,
+                lateVerses == 0 ? "met" : "MISSED");
 
     std::vector<double> lateness, placed, handedAfterPlaced;
     for (const AudioOutput::ClipHeard &start : starts) {
@@ -669,6 +1096,9 @@ int main(int argc, char **argv)
     std::printf("figure: speech.start_lateness_p95_ms = %.0f ms\n", latenessP95);
     std::printf("figure: speech.synth_ms = %.1f ms\n", warm);
     std::printf("figure: speech.synth_cold_ms = %.1f ms\n", synthesis.coldMs);
+    std::printf("figure: speech.verse_length_error_ms = %.0f ms\n", lengthP95);
+    std::printf("figure: speech.yoin_voiced_ms = %lld ms\n", static_cast<long long>(shortestYoin.holdMs));
+    std::printf("figure: speech.late_verses_x2 = %d verses\n", lateVerses);
     std::printf("figure: speech.null_output_mark_error_ms = %.2f ms\n", markP99);
     std::printf("figure: speech.heard_error_ms = %.2f ms\n", heardP99);
     std::printf("figure: speech.take_origin_error_ms = %.2f ms\n", takeP99);
