@@ -168,7 +168,10 @@ probe_pid=""
 # client library logs every request, so the main window's title shows it is on the screen.
 player=$(fresh_player velmo)
 cd "$player"
-WAYLAND_DEBUG=client wayland_client "$velmo" "$player" 2>"$work/velmo.log" &
+# Ended by SIGTERM, the game leaves as 終了 does, and the sanitizer build then looks for leaks:
+# the Wayland client library's own, of a plugin already unloaded, are none of ours to find.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    WAYLAND_DEBUG=client wayland_client "$velmo" "$player" 2>"$work/velmo.log" &
 velmo_pid=$!
 main_window_up() {
     kill -0 "$velmo_pid" 2>/dev/null || fail "velmo ended on its own on Wayland"
