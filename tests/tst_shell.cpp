@@ -466,6 +466,7 @@ private slots:
         // A logout's SIGTERM ends it as 終了 does, even while a box waits in a loop of its own.
         QTest::newRow("SIGTERM") << QStringList{"signal"} << QString();
         QTest::newRow("SIGTERM while 終了's question is open") << QStringList{"signal", "--in-box"} << QString();
+        QTest::newRow("SIGTERM before the event loop runs") << QStringList{"early-signal"} << QString();
     }
 
     void endingInTheRunningProgramClosesNoWindowFirst()

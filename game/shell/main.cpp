@@ -21,5 +21,5 @@ int main(int argc, char *argv[])
     // order, and nothing was lost that a failure status would have to tell of.
     QObject::connect(&termination, &TerminationSignals::endRequested, &program, &Program::endProgram);
     program.Main();
-    return QApplication::exec();
+    return program.exec();
 }

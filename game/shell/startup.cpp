@@ -231,8 +231,14 @@ void Program::showNotice(const QString &message, const QString &objectName, cons
     Notice::show(m_mainWindow, message, objectName, details);
 }
 
+int Program::exec()
+{
+    return m_ending ? 0 : QApplication::exec();
+}
+
 void Program::endProgram()
 {
+    m_ending = true;
     // Every window goes with the process: no close handling of the board or of any other
     // window runs, and nothing is written on the way out.
     emit programEnding();

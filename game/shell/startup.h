@@ -41,6 +41,10 @@ public:
     // Sets the defaults, fills the poem table, loads the settings files and shows the
     // splash; the splash hands over to the main window when it is done.
     void Main();
+    // The event loop, to the end of the run; at once 0 when the end was asked for while the
+    // program was still starting, where no loop ran to be ended (a signal is taken by any
+    // processing of events, a splash's first paint too).
+    int exec();
 
     const VerseTable &verseTable() const { return m_verseTable; }
     const Settings &settings() const { return m_settings; }
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<MatchLauncher> m_match;
     QPointer<SplashWindow> m_splash;
     QPointer<MainWindow> m_mainWindow;
+    bool m_ending = false; // endProgram() was called
     struct HeldNotice
     {
         QString message;

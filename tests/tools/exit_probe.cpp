@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     const QStringList args = app.arguments().mid(1);
     const QString way = args.value(0);
-    if (way != QLatin1String("menu") && way != QLatin1String("window") && way != QLatin1String("signal"))
+    if (way != QLatin1String("menu") && way != QLatin1String("window") && way != QLatin1String("signal")
+        && way != QLatin1String("early-signal"))
         return 64;
     const bool inBox = args.contains(QLatin1String("--in-box"));
 
@@ -86,7 +87,9 @@ int main(int argc, char *argv[])
 
     bool noBoxAtTheSignal = false;
     QTimer::singleShot(0, main, [&] {
-        if (way == QLatin1String("signal") && !inBox) {
+        if (way == QLatin1String("early-signal")) {
+            return; // taken before the loop ran
+        } else if (way == QLatin1String("signal") && !inBox) {
             ::kill(::getpid(), SIGTERM);
         } else if (way == QLatin1String("signal")) {
             // Runs inside the box's own loop, once the box is up.
@@ -106,7 +109,13 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         ::_exit(3);
     });
-    const int code = QApplication::exec();
+    if (way == QLatin1String("early-signal")) {
+        // A logout while the program still starts: the signal is taken by events processed
+        // outside any loop, as a splash's first paint processes them.
+        ::kill(::getpid(), SIGTERM);
+        QCoreApplication::processEvents();
+    }
+    const int code = program.exec();
 
     if (noBoxAtTheSignal)
         std::puts("no box was open at the signal");
