@@ -59,6 +59,7 @@
 #include "benchsupport.h"
 
 #include "matchplayer.h"
+#include "matchrig.h"
 
 #include "match/fieldwidget.h"
 #include "match/fieldwindow.h"
@@ -94,40 +95,6 @@
 #include <vector>
 
 namespace {
-
-class NullFieldView final : public FieldView
-{
-public:
-    void showField(const QList<FieldCard> &) override {}
-    void moveCard(int, const FieldPlace &, Move) override {}
-    void removeCard(int) override {}
-    void setPhase(Phase) override {}
-    void setCountdown(int) override {}
-    void setStrip(const Strip &) override {}
-    void setKimariji(const QList<CardKimariji> &) override {}
-    void fault(bool) override {}
-    void matchEnded(const MatchSummary &) override { ++ended; }
-    int ended = 0;
-};
-
-// A fixed sequence for each seed, so every run is a different match and every build meets the same
-// ones.
-class SeededRandom final : public Random
-{
-public:
-    explicit SeededRandom(unsigned long long seed)
-        : m_state(seed * 6364136223846793005ULL + 1442695040888963407ULL)
-    {
-    }
-    float draw() override
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return float(m_state >> 40) / float(1ULL << 24);
-    }
-
-private:
-    unsigned long long m_state;
-};
 
 constexpr int CoreWarmups = 5;
 constexpr int CoreRuns = 50;

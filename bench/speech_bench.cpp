@@ -87,6 +87,7 @@
 
 #include "fakes/fakeclock.h"
 #include "matchplayer.h"
+#include "matchrig.h"
 #include "voicedspans.h"
 
 #include "heardanalysis.h"
@@ -315,38 +316,6 @@ const HeardVerse &shortestHold(const std::vector<HeardVerse> &verses, bool lower
 }
 
 // ---- a whole match read at ×2
-
-class NullFieldView final : public FieldView
-{
-public:
-    void showField(const QList<FieldCard> &) override {}
-    void moveCard(int, const FieldPlace &, Move) override {}
-    void removeCard(int) override {}
-    void setPhase(Phase) override {}
-    void setCountdown(int) override {}
-    void setStrip(const Strip &) override {}
-    void setKimariji(const QList<CardKimariji> &) override {}
-    void fault(bool) override {}
-    void matchEnded(const MatchSummary &) override { ++ended; }
-    int ended = 0;
-};
-
-class SeededRandom final : public Random
-{
-public:
-    explicit SeededRandom(unsigned long long seed)
-        : m_state(seed * 6364136223846793005ULL + 1442695040888963407ULL)
-    {
-    }
-    float draw() override
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return float(m_state >> 40) / float(1ULL << 24);
-    }
-
-private:
-    unsigned long long m_state;
-};
 
 // A half verse the match needed before it was made: how long the match held its reading.
 struct LateVerse

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a listener hears of a spoken verse, read from its samples alone: where the voice is
-// heard, where it falls silent between phrases, and how long its last sound rings. The tests
-// and the benchmarks judge the reader's cadence by this, never by the times the program planned.
+// heard, where it falls silent between phrases, and where its last sound settles to be held.
+// The tests and the benchmarks judge the reader's cadence by this, never by the times the
+// program planned.
 
 #include <QList>
 #include <QtGlobal>
@@ -23,7 +24,6 @@ struct VoicedSpans
         qint64 lengthMs = 0;
     };
 
-    static constexpr int BreakFrames = 3;
     static constexpr int SteadyWindowMs = 40;
     static constexpr int SteadyMinMs = 120;
     static constexpr double SteadyDb = 1.5;
@@ -31,15 +31,9 @@ struct VoicedSpans
     qint64 firstMs = -1; // where the voice is first heard
     qint64 lastMs = -1;  // where it is last heard
     QList<Gap> gaps;     // silences inside [firstMs, lastMs), at least `minGapMs` long
-    // The last stretch heard without a break of more than BreakFrames: the last sound with its
-    // hold, and whatever voiced sounds run into it. A fade flickers about the threshold.
-    qint64 finalRunMs = 0;
-
     // Where the last sound's hold begins: the voice holds one sound at one loudness there, as
     // nowhere else in the verse, until it fades. -1 when no such stretch is heard.
     qint64 holdStartMs = -1;
-
-    qint64 spanMs() const { return firstMs < 0 ? 0 : lastMs - firstMs; }
 
     static VoicedSpans of(const QList<qint16> &samples, int sampleRate, qint64 minGapMs)
     {
@@ -71,7 +65,6 @@ struct VoicedSpans
         spans.firstMs = first * FrameMs;
         spans.lastMs = (last + 1) * FrameMs;
         qsizetype quietSince = -1;
-        qsizetype runStart = first;
         for (qsizetype i = first; i <= last; ++i) {
             const bool heard = loudness.at(i) > threshold;
             if (!heard && quietSince < 0)
@@ -80,15 +73,12 @@ struct VoicedSpans
                 const qint64 length = (i - quietSince) * FrameMs;
                 if (length >= minGapMs)
                     spans.gaps << Gap{quietSince * FrameMs, length};
-                if (i - quietSince > BreakFrames)
-                    runStart = i;
                 quietSince = -1;
             }
         }
-        spans.finalRunMs = (last + 1 - runStart) * FrameMs;
 
         // Loudness over a window of several periods of the voice, so that a steady sound reads
-        // steady whatever its pitch; the hold is the last stretch that stays within SteadyDb.
+        // steady whatever its pitch.
         const qsizetype window = SteadyWindowMs / FrameMs;
         QList<double> level;
         for (qsizetype i = 0; i + window <= loudness.size(); ++i) {

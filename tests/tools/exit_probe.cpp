@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
     if (way == QLatin1String("early-signal")) {
         // A logout while the program still starts: the signal is taken by events processed
         // outside any loop, as a splash's first paint processes them.
-        ::kill(::getpid(), SIGTERM);
+        ::raise(SIGTERM); // this thread: taken before processEvents looks
         QCoreApplication::processEvents();
     }
     const int code = program.exec();
